@@ -1,0 +1,317 @@
+#include "Unit1.h"
+
+#include "Unit2.h"
+#include "failure.h"
+#include "headblock.h"
+#include "pagefile.h"
+#include "text.h"
+#include "toolkit.h"
+#include "ui_Unit1.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QScreen>
+
+using namespace velmarin;
+
+namespace {
+
+const QString Title = QStringLiteral("Velmarin 1.0");
+
+QString stepCaption(int step)
+{
+    return QStringLiteral("Velmarin 1.0 - Step %1").arg(step);
+}
+
+QFileDialog* fileDialog(QWidget* owner, const char* name, QFileDialog::AcceptMode mode,
+                        QStringView filter)
+{
+    auto* dialog = new QFileDialog(owner);
+    dialog->setObjectName(QLatin1String(name));
+    dialog->setAcceptMode(mode);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
+    dialog->setNameFilter(nameFilters(filter));
+    return dialog;
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                          | Qt::WindowCloseButtonHint),
+      ui(new Ui::TForm1)
+{
+    // The pictures live in this static library; make sure they are linked in.
+    Q_INIT_RESOURCE(velmarin);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(13);
+    font.setBold(true);
+    setFont(font);
+    ui->setupUi(this);
+    setFixedSize(537, 242);
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen()->availableGeometry().center());
+    move(frame.topLeft());
+
+    OpenDialog1 = fileDialog(this, "OpenDialog1", QFileDialog::AcceptOpen, u"все-файлы|*.*");
+    SaveDialog1 = fileDialog(this, "SaveDialog1", QFileDialog::AcceptSave, u"все файлы|*.*");
+    SaveDialog1->setDefaultSuffix(QStringLiteral("htm"));
+
+    connect(ui->LabeledEdit1, &QLineEdit::textChanged, this, guarded(this, &TForm1::LabeledEdit1Change));
+    connect(ui->SpeedButton1, &QAbstractButton::clicked, this, guarded(this, &TForm1::SpeedButton1Click));
+    connect(ui->BitBtn1, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn1Click));
+    connect(ui->BitBtn2, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn2Click));
+    connect(ui->BitBtn22, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn22Click));
+    connect(ui->BitBtn3, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn3Click));
+    connect(ui->BitBtn4, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn4Click));
+    connect(ui->Memo1, &QPlainTextEdit::textChanged, this, guarded(this, &TForm1::Memo1Change));
+    connect(ui->BitBtn5, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn5Click));
+    connect(ui->BitBtn6, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn6Click));
+    connect(ui->BitBtn7, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn7Click));
+    connect(ui->BitBtn8, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn8Click));
+    connect(ui->BitBtn9, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn9Click));
+    connect(ui->BitBtn10, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn10Click));
+    connect(ui->BitBtn11, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn11Click));
+    connect(ui->BitBtn12, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn12Click));
+    connect(ui->BitBtn13, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn13Click));
+    connect(ui->BitBtn14, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn14Click));
+    connect(ui->BitBtn15, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn15Click));
+    connect(ui->BitBtn16, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn16Click));
+    connect(ui->BitBtn17, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn17Click));
+    connect(ui->BitBtn18, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn18Click));
+    connect(ui->BitBtn19, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn19Click));
+    connect(ui->BitBtn20, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn20Click));
+    connect(ui->BitBtn21, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn21Click));
+
+    FormCreate();
+    AboutBox = new TAboutBox(this);
+}
+
+TForm1::~TForm1()
+{
+    delete ui;
+}
+
+void TForm1::switchPage(QWidget* from, QWidget* to, const QString& caption, QWidget* focus)
+{
+    from->hide();
+    to->show();
+    setWindowTitle(caption);
+    if (focus)
+        focus->setFocus();
+}
+
+// Start of a run: no file chosen yet; every other value and input stays.
+void TForm1::FormCreate()
+{
+    setWindowTitle(stepCaption(1));
+    FileName = None;
+    IsNewFile = 0;
+}
+
+// Step 1: the path field is the file; a changed path is no longer the file created here.
+void TForm1::LabeledEdit1Change()
+{
+    FileName = ui->LabeledEdit1->text();
+    IsNewFile = 0;
+}
+
+// Step 1: pick an existing page.
+void TForm1::SpeedButton1Click()
+{
+    if (OpenDialog1->exec() != QDialog::Accepted)
+        return;
+    const QString path = OpenDialog1->selectedFiles().value(0);
+    if (!QFileInfo(path).isFile())
+        return;
+    FileName = path;
+    ui->LabeledEdit1->setText(QDir::toNativeSeparators(path));
+    IsNewFile = 0;
+}
+
+// Step 1: create a new, empty page at once.
+void TForm1::BitBtn1Click()
+{
+    if (SaveDialog1->exec() != QDialog::Accepted)
+        return;
+    FileName = SaveDialog1->selectedFiles().value(0);
+    createEmptyFile(FileName);
+    ui->LabeledEdit1->setText(QDir::toNativeSeparators(FileName));
+    IsNewFile = 1;
+}
+
+// Step 1: go on only with a file that exists now.
+void TForm1::BitBtn2Click()
+{
+    if (FileName == None || !QFileInfo(FileName).isFile()) {
+        showMessage(this, QStringLiteral("Файл не выбран или отсутствует"));
+        return;
+    }
+    switchPage(ui->Panel1, ui->Panel2, stepCaption(2), ui->LabeledEdit2);
+}
+
+// Step 1: about the program.
+void TForm1::BitBtn22Click()
+{
+    AboutBox->exec();
+}
+
+// Step 2: the page title.
+void TForm1::BitBtn3Click()
+{
+    TitleText = ui->LabeledEdit2->text();
+    switchPage(ui->Panel2, ui->Panel3, stepCaption(3), ui->Memo1);
+}
+
+void TForm1::BitBtn4Click()
+{
+    switchPage(ui->Panel2, ui->Panel1, stepCaption(1), ui->LabeledEdit1);
+}
+
+// Step 3: count the description as the page will store it; beep at the advised limits.
+void TForm1::Memo1Change()
+{
+    const qsizetype n = descriptionLength(editorText(ui->Memo1));
+    ui->Label6->setText(QStringLiteral("Использовано %1 символов").arg(n));
+    if (n == 150 || n == 200)
+        beep();
+}
+
+// Step 3: the description.
+void TForm1::BitBtn5Click()
+{
+    DescriptionText = editorText(ui->Memo1);
+    switchPage(ui->Panel3, ui->Panel4, stepCaption(4), ui->Memo2);
+}
+
+void TForm1::BitBtn6Click()
+{
+    switchPage(ui->Panel3, ui->Panel2, stepCaption(2), ui->LabeledEdit2);
+}
+
+// Step 4: the keywords.
+void TForm1::BitBtn7Click()
+{
+    KeywordsText = editorText(ui->Memo2);
+    switchPage(ui->Panel4, ui->Panel5, stepCaption(5), ui->RadioButton1);
+}
+
+void TForm1::BitBtn8Click()
+{
+    switchPage(ui->Panel4, ui->Panel3, stepCaption(3), ui->Memo1);
+}
+
+// Step 5: what search robots may do.
+void TForm1::BitBtn9Click()
+{
+    const bool index = ui->RadioButton1->isChecked() || ui->RadioButton2->isChecked();
+    const bool follow = ui->RadioButton1->isChecked() || ui->RadioButton4->isChecked();
+    RobotsIndex = index ? QStringLiteral("index") : QStringLiteral("noindex");
+    RobotsFollow = follow ? QStringLiteral("follow") : QStringLiteral("nofollow");
+    switchPage(ui->Panel5, ui->Panel6, stepCaption(6), ui->LabeledEdit3);
+}
+
+void TForm1::BitBtn10Click()
+{
+    switchPage(ui->Panel5, ui->Panel4, stepCaption(4), ui->Memo2);
+}
+
+// Step 6: the author and the address for replies, as typed.
+void TForm1::BitBtn11Click()
+{
+    AuthorName = ui->LabeledEdit3->text();
+    ReplyToAddress = ui->LabeledEdit4->text();
+    switchPage(ui->Panel6, ui->Panel7, stepCaption(7), ui->Edit1);
+}
+
+void TForm1::BitBtn12Click()
+{
+    switchPage(ui->Panel6, ui->Panel5, stepCaption(5), ui->RadioButton1);
+}
+
+// Step 7: refuse a delay that is not a number; keep it as typed.
+void TForm1::BitBtn13Click()
+{
+    const QString delay = ui->Edit1->text();
+    if (!delay.isEmpty() && !strToInt(delay)) {
+        showMessage(this, QStringLiteral("Время должно быть указано цифрой"));
+        return;
+    }
+    RefreshDelay = delay.isEmpty() ? None : delay;
+    switchPage(ui->Panel7, ui->Panel8, stepCaption(8), ui->RadioButton5);
+}
+
+void TForm1::BitBtn14Click()
+{
+    switchPage(ui->Panel7, ui->Panel6, stepCaption(6), ui->LabeledEdit3);
+}
+
+// Step 8: whether browsers may cache the page.
+void TForm1::BitBtn15Click()
+{
+    PragmaValue = ui->RadioButton5->isChecked() ? None : QStringLiteral("no-cache");
+    switchPage(ui->Panel8, ui->Panel9, QStringLiteral("Velmarin 1.0 - Report"));
+}
+
+void TForm1::BitBtn16Click()
+{
+    switchPage(ui->Panel8, ui->Panel7, stepCaption(7), ui->Edit1);
+}
+
+// Ready: build the head block afresh and show it for editing.
+void TForm1::BitBtn17Click()
+{
+    switchPage(ui->Panel9, ui->Panel10, Title);
+    ui->Memo3->setPlainText(linesText(headBlockLines(*this)));
+    ui->Memo4->setPlainText(editorText(ui->Memo3));
+    ui->Panel10->hide();
+    ui->Panel11->show();
+}
+
+void TForm1::BitBtn18Click()
+{
+    switchPage(ui->Panel9, ui->Panel8, stepCaption(8), ui->RadioButton5);
+}
+
+// Report: write the head block into the page; a new page gets it alone.
+void TForm1::BitBtn19Click()
+{
+    const QString head = editorText(ui->Memo4);
+    if (IsNewFile == 1) {
+        saveFileSafely(FileName, newPage(head));
+    } else {
+        const QByteArray page = spliceHead(head, readFileBytes(FileName));
+        try {
+            saveFileSafely(FileName, page);
+        } catch (const WriteFailure&) {
+            showMessage(this, QStringLiteral("Файл не найден или имеет аттрибуты \"Только чтение\". "
+                                             "Если файл всё же надо переписать, измените его "
+                                             "аттрибуты и повторите попытку."));
+            return;
+        }
+        ui->Memo4->setPlainText(decodeAnsi(page));
+        ui->Memo3->clear();
+    }
+    ui->BitBtn20->hide();
+    ui->BitBtn19->hide();
+    ui->BitBtn21->show();
+}
+
+void TForm1::BitBtn20Click()
+{
+    switchPage(ui->Panel11, ui->Panel8, stepCaption(8));
+}
+
+// Report: start over for another page, keeping every answer but the path.
+void TForm1::BitBtn21Click()
+{
+    switchPage(ui->Panel11, ui->Panel1, Title, ui->LabeledEdit1);
+    FormCreate();
+    ui->LabeledEdit1->clear();
+    ui->BitBtn19->show();
+    ui->BitBtn20->show();
+    ui->BitBtn21->hide();
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "wizardvalues.h"
+
+#include <QWidget>
+
+class QFileDialog;
+class TAboutBox;
+
+namespace Ui {
+class TForm1;
+}
+
+// The wizard window: eleven stacked pages, one visible at a time, and the values they collect.
+class TForm1 : public QWidget, public velmarin::WizardValues
+{
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    QFileDialog* OpenDialog1;
+    QFileDialog* SaveDialog1;
+    TAboutBox* AboutBox;
+
+    void FormCreate();
+    void LabeledEdit1Change();
+    void SpeedButton1Click();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void BitBtn22Click();
+    void BitBtn3Click();
+    void BitBtn4Click();
+    void Memo1Change();
+    void BitBtn5Click();
+    void BitBtn6Click();
+    void BitBtn7Click();
+    void BitBtn8Click();
+    void BitBtn9Click();
+    void BitBtn10Click();
+    void BitBtn11Click();
+    void BitBtn12Click();
+    void BitBtn13Click();
+    void BitBtn14Click();
+    void BitBtn15Click();
+    void BitBtn16Click();
+    void BitBtn17Click();
+    void BitBtn18Click();
+    void BitBtn19Click();
+    void BitBtn20Click();
+    void BitBtn21Click();
+
+private:
+    void switchPage(QWidget* from, QWidget* to, const QString& caption, QWidget* focus = nullptr);
+
+    Ui::TForm1* ui;
+};

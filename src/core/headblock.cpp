@@ -1,0 +1,43 @@
+#include "headblock.h"
+
+#include "text.h"
+
+namespace velmarin {
+
+QStringList headBlockLines(const WizardValues& v)
+{
+    QString block;
+    const auto add = [&block](const QString& line) {
+        block += line;
+        block += LineBreak;
+    };
+    const auto meta = [&add](const char* kind, const char* name, const QString& content) {
+        add(QStringLiteral("<META %1=\"%2\" CONTENT=\"").arg(QLatin1String(kind), QLatin1String(name))
+            + content + QStringLiteral("\">"));
+    };
+
+    add(QStringLiteral("<HTML>"));
+    add(QStringLiteral("<HEAD>"));
+    if (v.RefreshDelay != None)
+        meta("HTTP-EQUIV", "Refresh", v.RefreshDelay);
+    if (!v.KeywordsText.isEmpty())
+        meta("NAME", "Keywords", v.KeywordsText);
+    if (!v.AuthorName.isEmpty())
+        meta("NAME", "Author", v.AuthorName);
+    if (!v.ReplyToAddress.isEmpty())
+        meta("NAME", "Reply-To", v.ReplyToAddress);
+    add(QStringLiteral("<META NAME=\"Generator\" CONTENT=\"Velmarin 1.0\">"));
+    if (!v.DescriptionText.isEmpty())
+        meta("NAME", "Description", v.DescriptionText);
+    meta("NAME", "Robots", v.RobotsIndex + QStringLiteral(", ") + v.RobotsFollow);
+    if (v.PragmaValue != None)
+        add(QStringLiteral("<META HTTP-EQUIV=\"Pragma\" CONTENT=\"No-Cache\">"));
+    add(QStringLiteral(
+        "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1251\">"));
+    if (!v.TitleText.isEmpty())
+        add(QStringLiteral("<TITLE>") + v.TitleText + QStringLiteral("</TITLE>"));
+    add(QStringLiteral("</HEAD>"));
+    return splitLines(block);
+}
+
+} // namespace velmarin

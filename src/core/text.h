@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace velmarin {
+
+inline constexpr QStringView LineBreak = u"\r\n";
+
+// Splits text into lines at CR LF, lone CR or lone LF; a final line break starts no new line.
+QStringList splitLines(QStringView text);
+
+// The lines, each followed by CR LF.
+QString linesText(const QStringList& lines);
+
+// Characters of a text whose line breaks are CR LF, each break counting two.
+qsizetype descriptionLength(QStringView text);
+
+// A decimal integer, or a hexadecimal one after "$", "x", "X", "0x" or "0X", with leading
+// blanks and an optional sign; false for anything else or a value outside 32 bits.
+bool strToInt(QStringView text, qint32* value = nullptr);
+
+} // namespace velmarin

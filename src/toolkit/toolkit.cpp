@@ -1,0 +1,129 @@
+#include "toolkit.h"
+
+#include "failure.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTranslator>
+
+#include <utility>
+
+namespace velmarin {
+
+namespace {
+
+QString& title()
+{
+    static QString text;
+    return text;
+}
+
+std::function<void()>& beepSink()
+{
+    static std::function<void()> sink;
+    return sink;
+}
+
+void showBox(QWidget* parent, QMessageBox::Icon icon, const QString& text)
+{
+    QMessageBox box(icon, applicationTitle(), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+} // namespace
+
+QString applicationTitle()
+{
+    return title();
+}
+
+void setupApplication(QApplication& app, const QString& text)
+{
+    title() = text;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    // Faces of the system the layouts were drawn for, where this one lacks them.
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+}
+
+void showMessage(QWidget* parent, const QString& text)
+{
+    showBox(parent, QMessageBox::NoIcon, text);
+}
+
+void showErrorReport(QWidget* parent, const QString& text)
+{
+    showBox(parent, QMessageBox::Critical, text);
+}
+
+void runGuarded(QWidget* owner, const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const Failure& failure) {
+        showErrorReport(owner, failure.message());
+    } catch (const std::exception& failure) {
+        showErrorReport(owner, QString::fromLocal8Bit(failure.what()));
+    } catch (...) {
+        showErrorReport(owner, QStringLiteral("Неизвестная ошибка"));
+    }
+}
+
+void beep()
+{
+    if (beepSink())
+        beepSink()();
+    else
+        QApplication::beep();
+}
+
+std::function<void()> setBeepSink(std::function<void()> sink)
+{
+    return std::exchange(beepSink(), std::move(sink));
+}
+
+void openLink(const QUrl& url)
+{
+    QDesktopServices::openUrl(url);
+}
+
+QString nameFilters(QStringView filter)
+{
+    const QList<QStringView> parts = filter.split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (const QStringView pattern : parts[i + 1].split(u';'))
+            patterns.append(pattern == u"*.*" ? QStringLiteral("*") : pattern.toString());
+        filters.append(parts[i].toString() + QStringLiteral(" (") + patterns.join(u' ') + u')');
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+QString editorText(const QPlainTextEdit* editor)
+{
+    // toPlainText() would also turn non-breaking spaces into plain ones.
+    QString text = editor->document()->toRawText();
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            out += QStringLiteral("\r\n");
+        else
+            out += c;
+    }
+    return out;
+}
+
+} // namespace velmarin
