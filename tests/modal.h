@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+// What a modal dialog showed before the test answered it.
+struct SeenDialog
+{
+    QString className;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QWidget* widget = nullptr;
+};
+
+// Answers every modal dialog shown while it lives, in order: with the next given answer, or by
+// default with OK for a message box and Cancel for any other dialog. A test never blocks.
+class ModalAnswers : public QObject
+{
+public:
+    using Answer = std::function<void(QWidget*)>;
+
+    explicit ModalAnswers(QList<Answer> answers = {});
+    ~ModalAnswers() override;
+
+    QList<SeenDialog> seen;
+
+    static Answer pickFile(const QString& path);
+    static Answer press(QMessageBox::StandardButton button);
+    static Answer keyClick(Qt::Key key);
+    static Answer closeWindow();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QList<Answer> m_answers;
+};
+
+// Counts beeps while it lives.
+class BeepCounter
+{
+public:
+    BeepCounter();
+    ~BeepCounter();
+    int count = 0;
+
+private:
+    std::function<void()> m_previous;
+};

@@ -1,0 +1,130 @@
+#include "headblock.h"
+
+#include <QTest>
+
+using namespace velmarin;
+
+namespace {
+
+WizardValues defaults()
+{
+    WizardValues v;
+    v.RobotsIndex = QStringLiteral("index");
+    v.RobotsFollow = QStringLiteral("follow");
+    v.RefreshDelay = None;
+    v.PragmaValue = None;
+    return v;
+}
+
+const QString Generator = QStringLiteral("<META NAME=\"Generator\" CONTENT=\"Velmarin 1.0\">");
+const QString ContentType = QStringLiteral(
+    "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1251\">");
+
+} // namespace
+
+class TestHeadBlock : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lines_data();
+    void lines();
+};
+
+void TestHeadBlock::lines_data()
+{
+    QTest::addColumn<WizardValues>("values");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("defaults") << defaults()
+                              << QStringList{"<HTML>",
+                                             "<HEAD>",
+                                             Generator,
+                                             "<META NAME=\"Robots\" CONTENT=\"index, follow\">",
+                                             ContentType,
+                                             "</HEAD>"};
+
+    WizardValues all = defaults();
+    all.RefreshDelay = QStringLiteral("30");
+    all.KeywordsText = QStringLiteral("мета, теги");
+    all.AuthorName = QStringLiteral("Иван Петров");
+    all.ReplyToAddress = QStringLiteral("ivan@example.org");
+    all.DescriptionText = QStringLiteral("Домашняя страница");
+    all.RobotsIndex = QStringLiteral("noindex");
+    all.RobotsFollow = QStringLiteral("nofollow");
+    all.PragmaValue = QStringLiteral("no-cache");
+    all.TitleText = QStringLiteral("Главная");
+    QTest::newRow("every value")
+        << all
+        << QStringList{"<HTML>",
+                       "<HEAD>",
+                       "<META HTTP-EQUIV=\"Refresh\" CONTENT=\"30\">",
+                       QStringLiteral("<META NAME=\"Keywords\" CONTENT=\"мета, теги\">"),
+                       QStringLiteral("<META NAME=\"Author\" CONTENT=\"Иван Петров\">"),
+                       "<META NAME=\"Reply-To\" CONTENT=\"ivan@example.org\">",
+                       Generator,
+                       QStringLiteral("<META NAME=\"Description\" CONTENT=\"Домашняя страница\">"),
+                       "<META NAME=\"Robots\" CONTENT=\"noindex, nofollow\">",
+                       "<META HTTP-EQUIV=\"Pragma\" CONTENT=\"No-Cache\">",
+                       ContentType,
+                       QStringLiteral("<TITLE>Главная</TITLE>"),
+                       "</HEAD>"};
+
+    WizardValues zero = defaults();
+    zero.RefreshDelay = QStringLiteral("0");
+    QTest::newRow("zero delay") << zero
+                                << QStringList{"<HTML>",
+                                               "<HEAD>",
+                                               "<META HTTP-EQUIV=\"Refresh\" CONTENT=\"0\">",
+                                               Generator,
+                                               "<META NAME=\"Robots\" CONTENT=\"index, follow\">",
+                                               ContentType,
+                                               "</HEAD>"};
+
+    WizardValues twoLines = defaults();
+    twoLines.DescriptionText = QStringLiteral("first\r\nsecond");
+    QTest::newRow("two-line description")
+        << twoLines
+        << QStringList{"<HTML>",
+                       "<HEAD>",
+                       Generator,
+                       "<META NAME=\"Description\" CONTENT=\"first",
+                       "second\">",
+                       "<META NAME=\"Robots\" CONTENT=\"index, follow\">",
+                       ContentType,
+                       "</HEAD>"};
+
+    WizardValues raw = defaults();
+    raw.TitleText = QStringLiteral("  \"<b> & %1 ");
+    QTest::newRow("title inserted unchanged")
+        << raw
+        << QStringList{"<HTML>",
+                       "<HEAD>",
+                       Generator,
+                       "<META NAME=\"Robots\" CONTENT=\"index, follow\">",
+                       ContentType,
+                       "<TITLE>  \"<b> & %1 </TITLE>",
+                       "</HEAD>"};
+
+    WizardValues marker = defaults();
+    marker.RefreshDelay = QStringLiteral("None");
+    QTest::newRow("only the exact marker means unset")
+        << marker
+        << QStringList{"<HTML>",
+                       "<HEAD>",
+                       "<META HTTP-EQUIV=\"Refresh\" CONTENT=\"None\">",
+                       Generator,
+                       "<META NAME=\"Robots\" CONTENT=\"index, follow\">",
+                       ContentType,
+                       "</HEAD>"};
+}
+
+void TestHeadBlock::lines()
+{
+    QFETCH(WizardValues, values);
+    QFETCH(QStringList, lines);
+    QCOMPARE(headBlockLines(values), lines);
+}
+
+QTEST_APPLESS_MAIN(TestHeadBlock)
+#include "tst_headblock.moc"

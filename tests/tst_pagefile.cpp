@@ -1,0 +1,232 @@
+#include "failure.h"
+#include "pagefile.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+using namespace velmarin;
+
+namespace {
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+bool isRoot()
+{
+#ifdef Q_OS_UNIX
+    return ::geteuid() == 0;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+class TestPageFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void encodesWindows1251();
+    void encodesMissingCharactersAsReferences_data();
+    void encodesMissingCharactersAsReferences();
+    void lineBreaks_data();
+    void lineBreaks();
+    void bodyTag_data();
+    void bodyTag();
+    void newPageEndsEveryLine_data();
+    void newPageEndsEveryLine();
+
+    void savesAndKeepsPermissions();
+    void writesThroughSymbolicLink();
+    void refusesWhatIsNotARegularFile();
+    void refusesReadOnlyFileEvenForRoot();
+    void keepsOldFileWhenDiskIsFull();
+    void reportsUnreadableFile();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestPageFile::encodesWindows1251()
+{
+    // Every byte survives a trip through the text, 0x98 and NUL included.
+    QByteArray all(256, Qt::Uninitialized);
+    for (int i = 0; i < 256; ++i)
+        all[i] = char(i);
+    QCOMPARE(encodeAnsi(decodeAnsi(all)), all);
+    QCOMPARE(encodeAnsi(QStringLiteral("Ёж")), QByteArray("\xA8\xE6"));
+}
+
+void TestPageFile::encodesMissingCharactersAsReferences_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("euro sign is in the code page") << QStringLiteral("€") << QByteArray("\x88");
+    QTest::newRow("greek") << QStringLiteral("aΩb") << QByteArray("a&#937;b");
+    QTest::newRow("outside the BMP") << QStringLiteral("\U0001F600") << QByteArray("&#128512;");
+    QTest::newRow("CJK") << QStringLiteral("漢") << QByteArray("&#28450;");
+}
+
+void TestPageFile::encodesMissingCharactersAsReferences()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(encodeAnsi(text), bytes);
+}
+
+void TestPageFile::lineBreaks_data()
+{
+    QTest::addColumn<QByteArray>("in");
+    QTest::addColumn<QByteArray>("out");
+
+    QTest::newRow("pairs stay") << QByteArray("a\r\nb\r\n") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("lone LF") << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("lone CR") << QByteArray("a\rb\r") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("LF CR") << QByteArray("a\n\rb") << QByteArray("a\r\n\r\nb");
+    QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb") << QByteArray("a\r\n\r\nb");
+    QTest::newRow("other bytes") << QByteArray("\0\x98\xff", 3) << QByteArray("\0\x98\xff", 3);
+}
+
+void TestPageFile::lineBreaks()
+{
+    QFETCH(QByteArray, in);
+    QFETCH(QByteArray, out);
+    QCOMPARE(crlfLineBreaks(in), out);
+}
+
+void TestPageFile::bodyTag_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<int>("position");
+
+    QTest::newRow("none") << QByteArray("<html><p>text") << -1;
+    QTest::newRow("lower case") << QByteArray("<head></head><body>") << 13;
+    QTest::newRow("attributes") << QByteArray("<head></head><body bgcolor=red>") << 13;
+    QTest::newRow("prefix only") << QByteArray("ab<bodyx") << 2;
+    QTest::newRow("capitals") << QByteArray("<BODY>") << 0;
+    QTest::newRow("capital first") << QByteArray("xx<Body>") << 2;
+    QTest::newRow("other mixtures") << QByteArray("<bOdy><BoDy><boDY>") << -1;
+    QTest::newRow("earliest form wins") << QByteArray("<BODY>x<!-- <body> -->") << 0;
+    QTest::newRow("earliest of three") << QByteArray("<Body><BODY><body>") << 0;
+}
+
+void TestPageFile::bodyTag()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(int, position);
+    QCOMPARE(bodyTagPosition(page), position);
+}
+
+void TestPageFile::newPageEndsEveryLine_data()
+{
+    QTest::addColumn<QString>("head");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("as built") << "<HTML>\r\n</HEAD>\r\n" << QByteArray("<HTML>\r\n</HEAD>\r\n");
+    QTest::newRow("last break removed") << "<HTML>\r\n</HEAD>" << QByteArray("<HTML>\r\n</HEAD>\r\n");
+    QTest::newRow("empty") << "" << QByteArray();
+}
+
+void TestPageFile::newPageEndsEveryLine()
+{
+    QFETCH(QString, head);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(newPage(head), bytes);
+}
+
+void TestPageFile::savesAndKeepsPermissions()
+{
+    const QString path = m_dir.filePath(QStringLiteral("kept.htm"));
+    writeBytes(path, "old");
+    const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    QVERIFY(QFile::setPermissions(path, mode));
+
+    saveFileSafely(path, "new");
+
+    QCOMPARE(readFileBytes(path), QByteArray("new"));
+    QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), mode);
+    QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("kept.htm*")}, QDir::Files | QDir::Hidden),
+             QStringList{"kept.htm"});
+}
+
+void TestPageFile::writesThroughSymbolicLink()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("symbolic links are a Unix matter here");
+#endif
+    const QString target = m_dir.filePath(QStringLiteral("target.htm"));
+    const QString link = m_dir.filePath(QStringLiteral("link.htm"));
+    writeBytes(target, "old");
+    QVERIFY(QFile::link(target, link));
+
+    saveFileSafely(link, "new");
+
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readFileBytes(target), QByteArray("new"));
+}
+
+void TestPageFile::refusesWhatIsNotARegularFile()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("folder.htm"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY_THROWS_EXCEPTION(WriteFailure, saveFileSafely(folder, "new"));
+    QVERIFY(QFileInfo(folder).isDir());
+}
+
+void TestPageFile::refusesReadOnlyFileEvenForRoot()
+{
+    const QString path = m_dir.filePath(QStringLiteral("readonly.htm"));
+    writeBytes(path, "old");
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup
+                                            | QFileDevice::ReadOther));
+    QVERIFY(isWriteProtected(path));
+    QVERIFY_THROWS_EXCEPTION(WriteFailure, saveFileSafely(path, "new"));
+    QCOMPARE(readFileBytes(path), QByteArray("old"));
+}
+
+void TestPageFile::keepsOldFileWhenDiskIsFull()
+{
+    if (!isRoot())
+        QSKIP("a full disk is made with a small tmpfs, which needs root");
+    const QString mountPoint = m_dir.filePath(QStringLiteral("small"));
+    QVERIFY(QDir().mkpath(mountPoint));
+    if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=64k", "tmpfs", mountPoint}) != 0)
+        QSKIP("tmpfs cannot be mounted here");
+    const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mountPoint}); });
+
+    const QString path = mountPoint + QStringLiteral("/page.htm");
+    const QByteArray old(40 * 1024, 'o');
+    writeBytes(path, old);
+
+    QVERIFY_THROWS_EXCEPTION(WriteFailure, saveFileSafely(path, QByteArray(40 * 1024, 'n')));
+
+    QCOMPARE(readFileBytes(path), old);
+    QCOMPARE(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden), QStringList{"page.htm"});
+}
+
+void TestPageFile::reportsUnreadableFile()
+{
+    const QString missing = m_dir.filePath(QStringLiteral("missing.htm"));
+    try {
+        readFileBytes(missing);
+        QFAIL("a missing file was read");
+    } catch (const Failure& failure) {
+        QVERIFY(failure.message().contains(missing));
+    }
+    QVERIFY_THROWS_EXCEPTION(Failure, readFileBytes(m_dir.path()));
+}
+
+QTEST_GUILESS_MAIN(TestPageFile)
+#include "tst_pagefile.moc"
