@@ -1,0 +1,181 @@
+#include "failure.h"
+#include "labelededit.h"
+#include "modal.h"
+#include "toolkit.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <stdexcept>
+
+using namespace velmarin;
+
+namespace {
+
+// A window whose handler fails, connected the way the program's windows connect theirs.
+class Failing : public QWidget
+{
+public:
+    int finished = 0;
+    std::function<void()> fail;
+    void handler()
+    {
+        fail();
+        ++finished;
+    }
+};
+
+} // namespace
+
+class TestToolkit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void errorReportStopsTheHandler_data();
+    void errorReportStopsTheHandler();
+    void messageBoxHasTitleTextAndOk();
+    void nameFiltersShowEveryFile_data();
+    void nameFiltersShowEveryFile();
+    void editorTextIsExact();
+    void labelStandsAboveEdit();
+    void qtSpeaksRussian();
+    void missingFacesFallBackToMetricCompatibleOnes_data();
+    void missingFacesFallBackToMetricCompatibleOnes();
+};
+
+void TestToolkit::initTestCase()
+{
+    setupApplication(*qApp, QStringLiteral("Velmarin 1.0"));
+}
+
+void TestToolkit::errorReportStopsTheHandler_data()
+{
+    QTest::addColumn<std::function<void()>>("fail");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("our failure") << std::function<void()>([] { throw Failure(QStringLiteral("Не удаётся открыть файл")); })
+                                 << QStringLiteral("Не удаётся открыть файл");
+    QTest::newRow("standard exception")
+        << std::function<void()>([] { throw std::runtime_error("out of order"); })
+        << QStringLiteral("out of order");
+    QTest::newRow("anything else") << std::function<void()>([] { throw 42; })
+                                   << QStringLiteral("Неизвестная ошибка");
+}
+
+void TestToolkit::errorReportStopsTheHandler()
+{
+    QFETCH(std::function<void()>, fail);
+    QFETCH(QString, text);
+
+    Failing window;
+    window.fail = fail;
+    QPushButton button(&window);
+    connect(&button, &QAbstractButton::clicked, &window, guarded(&window, &Failing::handler));
+
+    ModalAnswers answers;
+    button.click();
+    button.click();
+
+    QCOMPARE(window.finished, 0);
+    QCOMPARE(answers.seen.size(), 2);
+    QCOMPARE(answers.seen[0].title, QStringLiteral("Velmarin 1.0"));
+    QCOMPARE(answers.seen[0].icon, QMessageBox::Critical);
+    QCOMPARE(answers.seen[0].text, text);
+}
+
+void TestToolkit::messageBoxHasTitleTextAndOk()
+{
+    ModalAnswers answers({[](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        QCOMPARE(box->buttons().size(), 1);
+        QVERIFY(box->button(QMessageBox::Ok));
+        box->button(QMessageBox::Ok)->click();
+    }});
+    showMessage(nullptr, QStringLiteral("Файл не выбран или отсутствует"));
+
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(answers.seen[0].title, QStringLiteral("Velmarin 1.0"));
+    QCOMPARE(answers.seen[0].text, QStringLiteral("Файл не выбран или отсутствует"));
+    QCOMPARE(answers.seen[0].icon, QMessageBox::NoIcon);
+}
+
+void TestToolkit::nameFiltersShowEveryFile_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("qt");
+
+    QTest::newRow("every file") << QStringLiteral("все-файлы|*.*") << QStringLiteral("все-файлы (*)");
+    QTest::newRow("several") << "HTML|*.htm;*.html|All|*.*" << "HTML (*.htm *.html);;All (*)";
+    QTest::newRow("no pattern") << "lonely" << "";
+}
+
+void TestToolkit::nameFiltersShowEveryFile()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, qt);
+    QCOMPARE(nameFilters(filter), qt);
+}
+
+void TestToolkit::editorTextIsExact()
+{
+    QPlainTextEdit editor;
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QTest::keyClicks(&editor, QStringLiteral("a") + QChar::Nbsp + QStringLiteral("b"));
+    QTest::keyClick(&editor, Qt::Key_Return);
+    QTest::keyClicks(&editor, QStringLiteral("c"));
+    QTest::keyClick(&editor, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(&editor, QStringLiteral("d"));
+
+    QCOMPARE(editorText(&editor), QStringLiteral("a") + QChar::Nbsp + QStringLiteral("b\r\nc\r\nd"));
+}
+
+void TestToolkit::labelStandsAboveEdit()
+{
+    QWidget page;
+    auto* edit = new LabeledEdit(&page);
+    edit->setGeometry(136, 56, 361, 24);
+    edit->setLabelText(QStringLiteral("Укажите путь к HTML-файлу"));
+
+    QCOMPARE(edit->label()->text(), QStringLiteral("Укажите путь к HTML-файлу"));
+    QCOMPARE(edit->label()->parentWidget(), &page);
+    QCOMPARE(edit->label()->x(), 136);
+    QCOMPARE(edit->label()->geometry().bottom() + 1 + LabeledEdit::LabelSpacing, 56);
+    QCOMPARE(edit->label()->buddy(), edit);
+
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    edit->move(10, 100);
+    QCOMPARE(edit->label()->x(), 10);
+    QCOMPARE(edit->label()->geometry().bottom() + 1 + LabeledEdit::LabelSpacing, 100);
+}
+
+void TestToolkit::qtSpeaksRussian()
+{
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
+}
+
+void TestToolkit::missingFacesFallBackToMetricCompatibleOnes_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::newRow("wizard") << "Arial";
+    QTest::newRow("about") << "MS Sans Serif";
+}
+
+void TestToolkit::missingFacesFallBackToMetricCompatibleOnes()
+{
+    QFETCH(QString, family);
+    const QString found = QFontInfo(QFont(family)).family();
+    QVERIFY2(found == family || found == QStringLiteral("Liberation Sans") || found == QStringLiteral("Arial"),
+             qPrintable(found));
+}
+
+QTEST_MAIN(TestToolkit)
+#include "tst_toolkit.moc"

@@ -1,0 +1,429 @@
+#include "Unit1.h"
+#include "headblock.h"
+#include "modal.h"
+#include "toolkit.h"
+#include "wizarddriver.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace velmarin;
+
+class TestWizard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startsOnPageOne();
+    void transitions_data();
+    void transitions();
+    void tabOrder_data();
+    void tabOrder();
+
+    void textsAreStoredAsTyped();
+    void titleIsStoredAfresh();
+    void counter_data();
+    void counter();
+    void beepsWhenLandingOnLimits();
+    void robots_data();
+    void robots();
+    void delay_data();
+    void delay();
+    void pragma();
+    void headBlockHasEveryLine();
+    void headBlockIsBuiltOnceEachTime();
+    void closingTouchesNothing();
+
+private:
+    void startAt(int page);
+    QTemporaryDir m_dir;
+    QString m_page;
+    std::unique_ptr<TForm1> m_form;
+};
+
+void TestWizard::initTestCase()
+{
+    setupApplication(*qApp, QStringLiteral("Velmarin 1.0"));
+    m_page = m_dir.filePath(QStringLiteral("page.htm"));
+}
+
+void TestWizard::init()
+{
+    QFile file(m_page);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("<html><body>text</body></html>");
+    file.close();
+    m_form = std::make_unique<TForm1>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+}
+
+void TestWizard::cleanup()
+{
+    m_form.reset();
+}
+
+void TestWizard::startAt(int page)
+{
+    control<QLineEdit>(*m_form, "LabeledEdit1")->setText(m_page);
+    QVERIFY(forwardTo(*m_form, page));
+}
+
+void TestWizard::startsOnPageOne()
+{
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Velmarin 1.0 - Step 1"));
+    QCOMPARE(visiblePage(*m_form), 1);
+    QCOMPARE(m_form->FileName, QStringLiteral("none"));
+    QCOMPARE(m_form->IsNewFile, 0);
+    QVERIFY(m_form->TitleText.isEmpty() && m_form->RobotsIndex.isEmpty() && m_form->RefreshDelay.isEmpty());
+    QCOMPARE(m_form->size(), QSize(537, 242));
+    QCOMPARE(m_form->minimumSize(), m_form->maximumSize());
+    QVERIFY(!(m_form->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(control<QRadioButton>(*m_form, "RadioButton1")->isChecked());
+    QVERIFY(control<QRadioButton>(*m_form, "RadioButton5")->isChecked());
+    QCOMPARE(control(*m_form, "Label6")->property("text").toString(), QStringLiteral("Использовано 0 символов"));
+    QVERIFY(control(*m_form, "BitBtn21")->isHidden());
+    QVERIFY(control(*m_form, "Memo3")->isHidden());
+}
+
+void TestWizard::transitions_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("focus");
+
+    const auto row = [](int from, const char* button, int to, const char* caption, const char* focus) {
+        QTest::addRow("%d %s", from, button)
+            << from << QString::fromLatin1(button) << to << QString::fromLatin1(caption)
+            << QString::fromLatin1(focus);
+    };
+    row(1, "BitBtn2", 2, "Velmarin 1.0 - Step 2", "LabeledEdit2");
+    row(2, "BitBtn3", 3, "Velmarin 1.0 - Step 3", "Memo1");
+    row(2, "BitBtn4", 1, "Velmarin 1.0 - Step 1", "LabeledEdit1");
+    row(3, "BitBtn5", 4, "Velmarin 1.0 - Step 4", "Memo2");
+    row(3, "BitBtn6", 2, "Velmarin 1.0 - Step 2", "LabeledEdit2");
+    row(4, "BitBtn7", 5, "Velmarin 1.0 - Step 5", "RadioButton1");
+    row(4, "BitBtn8", 3, "Velmarin 1.0 - Step 3", "Memo1");
+    row(5, "BitBtn9", 6, "Velmarin 1.0 - Step 6", "LabeledEdit3");
+    row(5, "BitBtn10", 4, "Velmarin 1.0 - Step 4", "Memo2");
+    row(6, "BitBtn11", 7, "Velmarin 1.0 - Step 7", "Edit1");
+    row(6, "BitBtn12", 5, "Velmarin 1.0 - Step 5", "RadioButton1");
+    row(7, "BitBtn13", 8, "Velmarin 1.0 - Step 8", "RadioButton5");
+    row(7, "BitBtn14", 6, "Velmarin 1.0 - Step 6", "LabeledEdit3");
+    row(8, "BitBtn15", 9, "Velmarin 1.0 - Report", "");
+    row(8, "BitBtn16", 7, "Velmarin 1.0 - Step 7", "Edit1");
+    row(9, "BitBtn17", 11, "Velmarin 1.0", "");
+    row(9, "BitBtn18", 8, "Velmarin 1.0 - Step 8", "RadioButton5");
+    row(11, "BitBtn20", 8, "Velmarin 1.0 - Step 8", "");
+    row(11, "BitBtn21", 1, "Velmarin 1.0 - Step 1", "LabeledEdit1");
+}
+
+void TestWizard::transitions()
+{
+    QFETCH(int, from);
+    QFETCH(QString, button);
+    QFETCH(int, to);
+    QFETCH(QString, caption);
+    QFETCH(QString, focus);
+
+    startAt(from);
+    if (button == u"BitBtn21")
+        control<QPushButton>(*m_form, "BitBtn19")->click();
+    QWidget* focusBefore = QApplication::focusWidget();
+
+    control<QPushButton>(*m_form, button.toLatin1().constData())->click();
+
+    QCOMPARE(visiblePage(*m_form), to);
+    QCOMPARE(m_form->windowTitle(), caption);
+    if (!focus.isEmpty()) {
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    } else if (QApplication::focusWidget() != focusBefore) {
+        // Left to Qt: it moves the focus off a page that was hidden, onto the one shown.
+        QVERIFY(!QApplication::focusWidget() || QApplication::focusWidget()->isVisible());
+    }
+}
+
+void TestWizard::tabOrder_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QStringList>("order");
+
+    QTest::newRow("1") << 1 << QStringList{"LabeledEdit1", "BitBtn1", "BitBtn2", "BitBtn22"};
+    QTest::newRow("2") << 2 << QStringList{"LabeledEdit2", "BitBtn3", "BitBtn4"};
+    QTest::newRow("3") << 3 << QStringList{"Memo1", "BitBtn5", "BitBtn6"};
+    QTest::newRow("4") << 4 << QStringList{"Memo2", "BitBtn7", "BitBtn8"};
+    QTest::newRow("5") << 5
+                       << QStringList{"RadioButton1", "RadioButton2", "RadioButton3",
+                                      "RadioButton4", "BitBtn9", "BitBtn10"};
+    QTest::newRow("6") << 6 << QStringList{"LabeledEdit3", "LabeledEdit4", "BitBtn11", "BitBtn12"};
+    QTest::newRow("7") << 7 << QStringList{"BitBtn13", "BitBtn14", "Edit1"};
+    QTest::newRow("8") << 8 << QStringList{"RadioButton6", "BitBtn15", "BitBtn16", "RadioButton5"};
+    QTest::newRow("9") << 9 << QStringList{"BitBtn17", "BitBtn18"};
+    QTest::newRow("11") << 11 << QStringList{"Memo4", "BitBtn19", "BitBtn20", "BitBtn21"};
+}
+
+void TestWizard::tabOrder()
+{
+    QFETCH(int, page);
+    QFETCH(QStringList, order);
+
+    const QByteArray name = "Panel" + QByteArray::number(page);
+    QWidget* panel = control(*m_form, name.constData());
+    QStringList chain;
+    QWidget* first = m_form->nextInFocusChain();
+    for (QWidget* w = first; w; w = w->nextInFocusChain()) {
+        if (w->parentWidget() == panel && (w->focusPolicy() & Qt::TabFocus))
+            chain.append(w->objectName());
+        if (w->nextInFocusChain() == first)
+            break;
+    }
+    QCOMPARE(chain, order);
+}
+
+void TestWizard::textsAreStoredAsTyped()
+{
+    startAt(2);
+    QTest::keyClicks(control(*m_form, "LabeledEdit2"), QStringLiteral("   "));
+    control<QPushButton>(*m_form, "BitBtn3")->click();
+    QCOMPARE(m_form->TitleText, QStringLiteral("   "));
+
+    // Typed breaks are kept as CR LF; a long line wrapped on screen adds none.
+    auto* memo1 = control<QPlainTextEdit>(*m_form, "Memo1");
+    QTest::keyClicks(memo1, QStringLiteral("ab"));
+    QTest::keyClick(memo1, Qt::Key_Return);
+    QTest::keyClicks(memo1, QStringLiteral(" cd "));
+    control<QPushButton>(*m_form, "BitBtn5")->click();
+    QCOMPARE(m_form->DescriptionText, QStringLiteral("ab\r\n cd "));
+
+    const QString longLine = QString(30, u'w').append(u' ').repeated(10);
+    QTest::keyClicks(control(*m_form, "Memo2"), longLine);
+    control<QPushButton>(*m_form, "BitBtn7")->click();
+    QCOMPARE(m_form->KeywordsText, longLine);
+
+    QVERIFY(forwardTo(*m_form, 6));
+    typeText(control(*m_form, "LabeledEdit3"), QStringLiteral("Иван <Петров>"));
+    QTest::keyClicks(control(*m_form, "LabeledEdit4"), QStringLiteral("not an address\""));
+    control<QPushButton>(*m_form, "BitBtn11")->click();
+    QCOMPARE(m_form->AuthorName, QStringLiteral("Иван <Петров>"));
+    QCOMPARE(m_form->ReplyToAddress, QStringLiteral("not an address\""));
+}
+
+void TestWizard::titleIsStoredAfresh()
+{
+    startAt(2);
+    auto* title = control<QLineEdit>(*m_form, "LabeledEdit2");
+    title->setText(QStringLiteral("first"));
+    control<QPushButton>(*m_form, "BitBtn3")->click();
+    control<QPushButton>(*m_form, "BitBtn6")->click();
+    title->setText(QStringLiteral("second"));
+    QCOMPARE(m_form->TitleText, QStringLiteral("first"));
+    control<QPushButton>(*m_form, "BitBtn4")->click();
+    QCOMPARE(m_form->TitleText, QStringLiteral("first"));
+    QVERIFY(forwardTo(*m_form, 3));
+    QCOMPARE(m_form->TitleText, QStringLiteral("second"));
+}
+
+void TestWizard::counter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("label");
+
+    QTest::newRow("empty") << "" << QStringLiteral("Использовано 0 символов");
+    QTest::newRow("one line") << "abc" << QStringLiteral("Использовано 3 символов");
+    QTest::newRow("two lines of two") << "ab\ncd" << QStringLiteral("Использовано 6 символов");
+    QTest::newRow("trailing break") << QStringLiteral("слово\n") << QStringLiteral("Использовано 7 символов");
+}
+
+void TestWizard::counter()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, label);
+    auto* memo = control<QPlainTextEdit>(*m_form, "Memo1");
+    memo->setPlainText(QStringLiteral("x"));
+    memo->setPlainText(text);
+    QCOMPARE(control(*m_form, "Label6")->property("text").toString(), label);
+}
+
+void TestWizard::beepsWhenLandingOnLimits()
+{
+    startAt(3);
+    auto* memo = control<QPlainTextEdit>(*m_form, "Memo1");
+    BeepCounter beeps;
+
+    QTest::keyClicks(memo, QString(151, u'a'));
+    QCOMPARE(beeps.count, 1);
+
+    // A paste that jumps over the limit stays silent.
+    memo->setPlainText(QString(190, u'a'));
+    memo->moveCursor(QTextCursor::End);
+    memo->insertPlainText(QString(20, u'b'));
+    QCOMPARE(beeps.count, 1);
+
+    // Deleting back down onto a limit beeps again; a break counts two.
+    memo->setPlainText(QString(199, u'a') + u'\n');
+    QCOMPARE(beeps.count, 1);
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClick(memo, Qt::Key_Backspace);
+    QCOMPARE(beeps.count, 1);
+    memo->setPlainText(QString(201, u'a'));
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClick(memo, Qt::Key_Backspace);
+    QCOMPARE(beeps.count, 2);
+    memo->setPlainText(QString(148, u'a') + u'\n');
+    QCOMPARE(beeps.count, 3);
+}
+
+void TestWizard::robots_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("index");
+    QTest::addColumn<QString>("follow");
+
+    QTest::newRow("first on screen") << "RadioButton1" << "index" << "follow";
+    QTest::newRow("second on screen") << "RadioButton2" << "index" << "nofollow";
+    QTest::newRow("third on screen") << "RadioButton4" << "noindex" << "follow";
+    QTest::newRow("fourth on screen") << "RadioButton3" << "noindex" << "nofollow";
+}
+
+void TestWizard::robots()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, index);
+    QFETCH(QString, follow);
+    startAt(5);
+    control<QRadioButton>(*m_form, option.toLatin1().constData())->click();
+    control<QPushButton>(*m_form, "BitBtn9")->click();
+    QCOMPARE(m_form->RobotsIndex, index);
+    QCOMPARE(m_form->RobotsFollow, follow);
+}
+
+void TestWizard::delay_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+
+    const QString refused;
+    QTest::newRow("empty") << "" << "none";
+    QTest::newRow("two digits") << "30" << "30";
+    QTest::newRow("leading blank") << " 30" << " 30";
+    QTest::newRow("trailing blank") << "30 " << refused;
+    QTest::newRow("letter") << "3a" << refused;
+    QTest::newRow("plus") << "+7" << "+7";
+    QTest::newRow("negative") << "-5" << "-5";
+    QTest::newRow("zero") << "0" << "0";
+    QTest::newRow("dollar hex") << "$1E" << "$1E";
+    QTest::newRow("0x hex") << "0x1e" << "0x1e";
+    QTest::newRow("x hex") << "x1E" << "x1E";
+    QTest::newRow("dollar alone") << "$" << refused;
+    QTest::newRow("0x alone") << "0x" << refused;
+    QTest::newRow("fraction") << "1.5" << refused;
+    QTest::newRow("largest") << "2147483647" << "2147483647";
+    QTest::newRow("too large") << "2147483648" << refused;
+    QTest::newRow("smallest") << "-2147483648" << "-2147483648";
+    QTest::newRow("too small") << "-2147483649" << refused;
+    QTest::newRow("the word none") << "none" << refused;
+}
+
+void TestWizard::delay()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    startAt(7);
+    m_form->RefreshDelay = QStringLiteral("earlier");
+    control<QLineEdit>(*m_form, "Edit1")->setText(typed);
+
+    ModalAnswers answers;
+    control<QPushButton>(*m_form, "BitBtn13")->click();
+
+    if (stored.isNull()) {
+        QCOMPARE(answers.seen.size(), 1);
+        QCOMPARE(answers.seen[0].text, QStringLiteral("Время должно быть указано цифрой"));
+        QCOMPARE(answers.seen[0].title, QStringLiteral("Velmarin 1.0"));
+        QCOMPARE(visiblePage(*m_form), 7);
+        QCOMPARE(m_form->RefreshDelay, QStringLiteral("earlier"));
+    } else {
+        QCOMPARE(answers.seen.size(), 0);
+        QCOMPARE(visiblePage(*m_form), 8);
+        QCOMPARE(m_form->RefreshDelay, stored);
+    }
+}
+
+void TestWizard::pragma()
+{
+    startAt(8);
+    control<QPushButton>(*m_form, "BitBtn15")->click();
+    QCOMPARE(m_form->PragmaValue, QStringLiteral("none"));
+    control<QPushButton>(*m_form, "BitBtn18")->click();
+    control<QRadioButton>(*m_form, "RadioButton6")->click();
+    control<QPushButton>(*m_form, "BitBtn15")->click();
+    QCOMPARE(m_form->PragmaValue, QStringLiteral("no-cache"));
+}
+
+void TestWizard::headBlockHasEveryLine()
+{
+    startAt(2);
+    control<QLineEdit>(*m_form, "LabeledEdit2")->setText(QStringLiteral("Заголовок"));
+    QVERIFY(forwardTo(*m_form, 3));
+    control<QPlainTextEdit>(*m_form, "Memo1")->setPlainText(QStringLiteral("Описание"));
+    QVERIFY(forwardTo(*m_form, 4));
+    control<QPlainTextEdit>(*m_form, "Memo2")->setPlainText(QStringLiteral("слово, фраза"));
+    QVERIFY(forwardTo(*m_form, 5));
+    control<QRadioButton>(*m_form, "RadioButton3")->click();
+    QVERIFY(forwardTo(*m_form, 6));
+    control<QLineEdit>(*m_form, "LabeledEdit3")->setText(QStringLiteral("Автор"));
+    control<QLineEdit>(*m_form, "LabeledEdit4")->setText(QStringLiteral("a@b.c"));
+    QVERIFY(forwardTo(*m_form, 7));
+    control<QLineEdit>(*m_form, "Edit1")->setText(QStringLiteral("$1E"));
+    QVERIFY(forwardTo(*m_form, 8));
+    control<QRadioButton>(*m_form, "RadioButton6")->click();
+    QVERIFY(forwardTo(*m_form, 11));
+
+    const QStringList lines = previewText(*m_form).split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 14);
+    QCOMPARE(lines.last(), QString());
+    QCOMPARE(lines.mid(0, 13), headBlockLines(*m_form));
+    QCOMPARE(lines[2], QStringLiteral("<META HTTP-EQUIV=\"Refresh\" CONTENT=\"$1E\">"));
+    QCOMPARE(lines[11], QStringLiteral("<TITLE>Заголовок</TITLE>"));
+}
+
+void TestWizard::headBlockIsBuiltOnceEachTime()
+{
+    startAt(11);
+    const QString block = previewText(*m_form);
+    QCOMPARE(block.count(QStringLiteral("<HEAD>")), 1);
+    QCOMPARE(block.split(QStringLiteral("\r\n")).size(), 7);
+
+    control<QPlainTextEdit>(*m_form, "Memo4")->appendPlainText(QStringLiteral("edited"));
+    control<QPushButton>(*m_form, "BitBtn20")->click();
+    QVERIFY(forwardTo(*m_form, 11));
+    QCOMPARE(previewText(*m_form), block);
+}
+
+void TestWizard::closingTouchesNothing()
+{
+    startAt(11);
+    ModalAnswers answers;
+    QVERIFY(m_form->close());
+    QCOMPARE(answers.seen.size(), 0);
+    QFile file(m_page);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("<html><body>text</body></html>"));
+}
+
+QTEST_MAIN(TestWizard)
+#include "tst_wizard.moc"

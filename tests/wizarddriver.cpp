@@ -1,0 +1,46 @@
+#include "wizarddriver.h"
+
+#include "toolkit.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+int visiblePage(const TForm1& form)
+{
+    int shown = 0;
+    for (int page = 1; page <= 11; ++page) {
+        const QByteArray name = "Panel" + QByteArray::number(page);
+        if (control(form, name.constData())->isVisible()) {
+            if (shown)
+                return 0;
+            shown = page;
+        }
+    }
+    return shown;
+}
+
+bool forwardTo(TForm1& form, int page)
+{
+    static const char* const forward[] = {nullptr,   "BitBtn2",  "BitBtn3",  "BitBtn5",
+                                          "BitBtn7", "BitBtn9",  "BitBtn11", "BitBtn13",
+                                          "BitBtn15", "BitBtn17"};
+    for (int step = 0; step < 11 && visiblePage(form) != page; ++step) {
+        const int now = visiblePage(form);
+        if (now < 1 || now > 9)
+            return false;
+        control<QPushButton>(form, forward[now])->click();
+    }
+    return visiblePage(form) == page;
+}
+
+QString previewText(const TForm1& form)
+{
+    return velmarin::editorText(control<QPlainTextEdit>(form, "Memo4"));
+}
+
+void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
