@@ -1,0 +1,207 @@
+#include "Unit1.h"
+#include "Unit2.h"
+#include "buildsettings.h"
+#include "modal.h"
+#include "toolkit.h"
+#include "urllabel.h"
+#include "wizarddriver.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+using namespace velmarin;
+
+// Takes the links the program opens, so no real mail program or browser starts.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    UrlCatcher()
+    {
+        for (const char* scheme : {"mailto", "http", "https", "ftp"})
+            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
+    }
+    ~UrlCatcher() override
+    {
+        for (const char* scheme : {"mailto", "http", "https", "ftp"})
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    }
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+class TestAbout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void showsNameVersionAndMaker();
+    void textsFitTheirLabels_data();
+    void textsFitTheirLabels();
+    void opensModallyCentredAndCloses_data();
+    void opensModallyCentredAndCloses();
+    void mailLinkOpensMessage();
+    void webLinkOpensPage_data();
+    void webLinkOpensPage();
+    void webLinkTurnsRedUnderMouse();
+};
+
+void TestAbout::initTestCase()
+{
+    setupApplication(*qApp, QStringLiteral("Velmarin 1.0"));
+}
+
+void TestAbout::showsNameVersionAndMaker()
+{
+    TForm1 form;
+    TAboutBox* about = form.AboutBox;
+    QVERIFY(about->isHidden());
+    QCOMPARE(about->windowTitle(), QStringLiteral("About"));
+    QCOMPARE(about->size(), QSize(298, 213));
+    QCOMPARE(about->minimumSize(), about->maximumSize());
+    QVERIFY(!(about->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QCOMPARE(control<QLabel>(*about, "ProductName")->text(), QStringLiteral("Velmarin"));
+    QCOMPARE(control<QLabel>(*about, "Version")->text(), QStringLiteral("Version 1.0"));
+    QCOMPARE(control<QLabel>(*about, "Copyright")->text(), QString::fromUtf8(settings::Copyright));
+    QCOMPARE(control<QLabel>(*about, "Comments")->text(), QString::fromUtf8(settings::Email));
+    QCOMPARE(control<QLabel>(*about, "acURLLabel1")->text(), QString::fromUtf8(settings::Web));
+    QCOMPARE(control<QLabel>(*about, "Comments")->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(control<QLabel>(*about, "Comments")->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    QVERIFY(!control<QLabel>(*about, "ProgramIcon")->pixmap().isNull());
+    QVERIFY(control<QPushButton>(*about, "OKButton")->isDefault());
+}
+
+void TestAbout::textsFitTheirLabels_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char* name : {"ProductName", "Version", "Copyright", "Comments", "acURLLabel1"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestAbout::textsFitTheirLabels()
+{
+    QFETCH(QString, name);
+    TForm1 form;
+    auto* label = control<QLabel>(*form.AboutBox, name.toLatin1().constData());
+    const QFontMetrics metrics(label->font());
+    QVERIFY(label->font().bold());
+    QCOMPARE(label->font().pixelSize(), 13);
+    QVERIFY2(metrics.horizontalAdvance(label->text()) + 1 <= label->width(),
+             qPrintable(QStringLiteral("%1 px in %2 px, face %3")
+                            .arg(metrics.horizontalAdvance(label->text()))
+                            .arg(label->width())
+                            .arg(QFontInfo(label->font()).family())));
+    QVERIFY(metrics.height() <= label->height());
+}
+
+void TestAbout::opensModallyCentredAndCloses_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::newRow("OK") << 0;
+    QTest::newRow("Enter") << 1;
+    QTest::newRow("title bar's close button") << 2;
+}
+
+void TestAbout::opensModallyCentredAndCloses()
+{
+    QFETCH(int, how);
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.move(0, 0);
+    control<QLineEdit>(form, "LabeledEdit1")->setText(QStringLiteral("page.htm"));
+
+    QPoint centre;
+    bool modal = false;
+    const ModalAnswers::Answer close[] = {
+        [](QWidget* w) { control<QPushButton>(*w, "OKButton")->click(); },
+        ModalAnswers::keyClick(Qt::Key_Return),
+        ModalAnswers::closeWindow(),
+    };
+    ModalAnswers answers({[&, how](QWidget* w) {
+        centre = w->frameGeometry().center();
+        modal = w->isModal() && QApplication::activeModalWidget() == w;
+        close[how](w);
+    }});
+    control<QPushButton>(form, "BitBtn22")->click();
+
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(answers.seen[0].widget, form.AboutBox);
+    QVERIFY(modal);
+    const QPoint screenCentre = form.screen()->availableGeometry().center();
+    QVERIFY2((centre - screenCentre).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
+    QVERIFY(form.AboutBox->isHidden());
+    QCOMPARE(visiblePage(form), 1);
+    QCOMPARE(control<QLineEdit>(form, "LabeledEdit1")->text(), QStringLiteral("page.htm"));
+    QCOMPARE(form.FileName, QStringLiteral("page.htm"));
+}
+
+void TestAbout::mailLinkOpensMessage()
+{
+    TForm1 form;
+    UrlCatcher catcher;
+    QTest::mouseClick(control(*form.AboutBox, "Comments"), Qt::LeftButton);
+    QCOMPARE(catcher.urls, QList<QUrl>{QUrl(QStringLiteral("mailto:") + QString::fromUtf8(settings::Email))});
+}
+
+void TestAbout::webLinkOpensPage_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("opened");
+
+    QTest::newRow("bare host") << "www.example.org/velmarin" << "http://www.example.org/velmarin";
+    QTest::newRow("http") << "http://example.org" << "http://example.org";
+    QTest::newRow("https") << "https://example.org/a?b=c" << "https://example.org/a?b=c";
+    QTest::newRow("other scheme") << "ftp://example.org" << "ftp://example.org";
+}
+
+void TestAbout::webLinkOpensPage()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, opened);
+    UrlLabel label;
+    label.setText(address);
+    label.resize(300, 16);
+    UrlCatcher catcher;
+
+    QTest::mouseClick(&label, Qt::LeftButton);
+    QCOMPARE(catcher.urls, QList<QUrl>{QUrl(opened)});
+
+    // The link of the About dialog itself.
+    TForm1 form;
+    catcher.urls.clear();
+    QTest::mouseClick(control(*form.AboutBox, "acURLLabel1"), Qt::LeftButton);
+    QCOMPARE(catcher.urls.size(), 1);
+    QVERIFY(catcher.urls[0].toString().contains(QString::fromUtf8(settings::Web)));
+    QVERIFY(catcher.urls[0].toString().contains(QStringLiteral("://")));
+}
+
+void TestAbout::webLinkTurnsRedUnderMouse()
+{
+    TForm1 form;
+    auto* link = control<UrlLabel>(*form.AboutBox, "acURLLabel1");
+    QVERIFY(link->font().bold() && link->font().underline());
+    QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(link->textColor(), QColor(Qt::blue));
+
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(link, &enter);
+    QCOMPARE(link->textColor(), QColor(Qt::red));
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(link, &leave);
+    QCOMPARE(link->textColor(), QColor(Qt::blue));
+}
+
+QTEST_MAIN(TestAbout)
+#include "tst_about.moc"

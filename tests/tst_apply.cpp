@@ -1,0 +1,554 @@
+#include "Unit1.h"
+#include "headblock.h"
+#include "modal.h"
+#include "pagefile.h"
+#include "text.h"
+#include "toolkit.h"
+#include "wizarddriver.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+using namespace velmarin;
+
+namespace {
+
+const QString WriteFailed = QStringLiteral(
+    "Файл не найден или имеет аттрибуты \"Только чтение\". Если файл всё же надо переписать, "
+    "измените его аттрибуты и повторите попытку.");
+const QString NoFile = QStringLiteral("Файл не выбран или отсутствует");
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray defaultHead()
+{
+    return "<HTML>\r\n<HEAD>\r\n<META NAME=\"Generator\" CONTENT=\"Velmarin 1.0\">\r\n"
+           "<META NAME=\"Robots\" CONTENT=\"index, follow\">\r\n"
+           "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1251\">\r\n"
+           "</HEAD>\r\n";
+}
+
+QByteArray cp1251(const char* utf8)
+{
+    return encodeAnsi(QString::fromUtf8(utf8));
+}
+
+bool isRoot()
+{
+#ifdef Q_OS_UNIX
+    return ::geteuid() == 0;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+class TestApply : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void forwardNeedsAnExistingFile_data();
+    void forwardNeedsAnExistingFile();
+    void typingWorksLikeBrowsing();
+    void browsingKeepsOnlyExistingFiles();
+    void fileDeletedAfterBrowsing();
+    void createsEmptyFileAtOnce();
+    void saveDialogAsksBeforeEmptying();
+    void failedCreationGoesToErrorReport();
+    void pickingAnotherAfterCreatingIsNotNew();
+
+    void writesExistingPages_data();
+    void writesExistingPages();
+    void writesNewPageAlone();
+    void writesPreviewAsTyped();
+    void keepsCharactersOutsideCodePage();
+    void restartKeepsAnswers();
+
+    void readOnlyFileIsLeftAlone();
+    void vanishedFileGoesToErrorReport_data();
+    void vanishedFileGoesToErrorReport();
+    void unreadableFileGoesToErrorReport();
+    void fullDiskLeavesOldFile();
+    void unwritableNewFileGoesToErrorReport();
+
+private:
+    QString copyFixture(const QString& name);
+    void pick(const QString& path) { control<QLineEdit>(*m_form, "LabeledEdit1")->setText(path); }
+    void apply() { control<QPushButton>(*m_form, "BitBtn19")->click(); }
+    void checkButtonsReady();
+    void checkButtonsDone();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TForm1> m_form;
+};
+
+void TestApply::initTestCase()
+{
+    setupApplication(*qApp, QStringLiteral("Velmarin 1.0"));
+}
+
+void TestApply::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_form = std::make_unique<TForm1>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+}
+
+void TestApply::cleanup()
+{
+    m_form.reset();
+    m_dir.reset();
+}
+
+QString TestApply::copyFixture(const QString& name)
+{
+    const QString path = m_dir->filePath(name);
+    QFile::copy(QStringLiteral(FIXTURES "/") + name, path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return path;
+}
+
+void TestApply::checkButtonsReady()
+{
+    QVERIFY(control(*m_form, "BitBtn19")->isVisible());
+    QVERIFY(control(*m_form, "BitBtn20")->isVisible());
+    QVERIFY(control(*m_form, "BitBtn21")->isHidden());
+}
+
+void TestApply::checkButtonsDone()
+{
+    QVERIFY(control(*m_form, "BitBtn19")->isHidden());
+    QVERIFY(control(*m_form, "BitBtn20")->isHidden());
+    QVERIFY(control(*m_form, "BitBtn21")->isVisible());
+}
+
+void TestApply::forwardNeedsAnExistingFile_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("empty field") << "";
+    QTest::newRow("the word none") << "none";
+    QTest::newRow("missing path") << "missing.htm";
+    QTest::newRow("folder") << "folder";
+}
+
+void TestApply::forwardNeedsAnExistingFile()
+{
+    QFETCH(QString, path);
+    // "none" means no file even where a file of that name exists.
+    writeBytes(m_dir->filePath(QStringLiteral("none")), "<body>");
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(m_dir->path());
+    const auto back = qScopeGuard([&] { QDir::setCurrent(old); });
+
+    pick(QStringLiteral("x"));
+    pick(path);
+    QCOMPARE(m_form->FileName, path);
+    ModalAnswers answers;
+    control<QPushButton>(*m_form, "BitBtn2")->click();
+
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(answers.seen[0].text, NoFile);
+    QCOMPARE(answers.seen[0].title, QStringLiteral("Velmarin 1.0"));
+    QCOMPARE(visiblePage(*m_form), 1);
+}
+
+void TestApply::typingWorksLikeBrowsing()
+{
+    const QString page = copyFixture(QStringLiteral("one-line.htm"));
+    typeText(control(*m_form, "LabeledEdit1"), page);
+    QCOMPARE(m_form->FileName, page);
+    control<QPushButton>(*m_form, "BitBtn2")->click();
+    QCOMPARE(visiblePage(*m_form), 2);
+
+    m_form->BitBtn4Click();
+    pick(QString());
+    ModalAnswers answers({ModalAnswers::pickFile(page)});
+    control<QAbstractButton>(*m_form, "SpeedButton1")->click();
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(answers.seen[0].widget, m_form->OpenDialog1);
+    QCOMPARE(m_form->FileName, page);
+    QCOMPARE(control<QLineEdit>(*m_form, "LabeledEdit1")->text(), QDir::toNativeSeparators(page));
+    QCOMPARE(m_form->IsNewFile, 0);
+    control<QPushButton>(*m_form, "BitBtn2")->click();
+    QCOMPARE(visiblePage(*m_form), 2);
+}
+
+void TestApply::browsingKeepsOnlyExistingFiles()
+{
+    QCOMPARE(m_form->OpenDialog1->nameFilters(), QStringList{"все-файлы (*)"});
+    QCOMPARE(m_form->SaveDialog1->nameFilters(), QStringList{"все файлы (*)"});
+    QVERIFY(m_form->OpenDialog1->testOption(QFileDialog::HideNameFilterDetails));
+
+    ModalAnswers answers({ModalAnswers::pickFile(m_dir->filePath(QStringLiteral("missing.htm"))),
+                          {}});
+    control<QAbstractButton>(*m_form, "SpeedButton1")->click(); // picks a name that is not there
+    control<QAbstractButton>(*m_form, "SpeedButton1")->click(); // cancelled
+    QCOMPARE(answers.seen.size(), 2);
+    QCOMPARE(m_form->FileName, QStringLiteral("none"));
+    QVERIFY(control<QLineEdit>(*m_form, "LabeledEdit1")->text().isEmpty());
+}
+
+void TestApply::fileDeletedAfterBrowsing()
+{
+    const QString page = copyFixture(QStringLiteral("one-line.htm"));
+    ModalAnswers answers({ModalAnswers::pickFile(page)});
+    control<QAbstractButton>(*m_form, "SpeedButton1")->click();
+    QVERIFY(QFile::remove(page));
+    control<QPushButton>(*m_form, "BitBtn2")->click();
+    QCOMPARE(answers.seen.size(), 2);
+    QCOMPARE(answers.seen[1].text, NoFile);
+    QCOMPARE(visiblePage(*m_form), 1);
+}
+
+void TestApply::createsEmptyFileAtOnce()
+{
+    ModalAnswers answers({ModalAnswers::pickFile(m_dir->filePath(QStringLiteral("new")))});
+    control<QPushButton>(*m_form, "BitBtn1")->click();
+
+    const QString created = m_dir->filePath(QStringLiteral("new.htm"));
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(answers.seen[0].widget, m_form->SaveDialog1);
+    QVERIFY(QFileInfo(created).isFile());
+    QCOMPARE(QFileInfo(created).size(), 0);
+    QCOMPARE(m_form->FileName, QDir::toNativeSeparators(created));
+    QCOMPARE(control<QLineEdit>(*m_form, "LabeledEdit1")->text(), QDir::toNativeSeparators(created));
+    QCOMPARE(m_form->IsNewFile, 1);
+    control<QPushButton>(*m_form, "BitBtn2")->click();
+    QCOMPARE(visiblePage(*m_form), 2);
+}
+
+void TestApply::saveDialogAsksBeforeEmptying()
+{
+    const QString page = copyFixture(QStringLiteral("one-line.htm"));
+    const QByteArray old = bytesOf(page);
+    QFileDialog* dialog = m_form->SaveDialog1;
+
+    // Declined: the dialog stays to pick another name; cancelled then.
+    ModalAnswers declined({ModalAnswers::pickFile(page), [dialog](QWidget* box) {
+                               qobject_cast<QMessageBox*>(box)->button(QMessageBox::No)->click();
+                               QTimer::singleShot(0, dialog, &QDialog::reject);
+                           }});
+    control<QPushButton>(*m_form, "BitBtn1")->click();
+    QCOMPARE(declined.seen.size(), 2);
+    QCOMPARE(bytesOf(page), old);
+    QCOMPARE(m_form->IsNewFile, 0);
+
+    ModalAnswers confirmed({ModalAnswers::pickFile(page), ModalAnswers::press(QMessageBox::Yes)});
+    control<QPushButton>(*m_form, "BitBtn1")->click();
+    QCOMPARE(confirmed.seen.size(), 2);
+    QCOMPARE(bytesOf(page), QByteArray());
+    QCOMPARE(m_form->IsNewFile, 1);
+}
+
+void TestApply::failedCreationGoesToErrorReport()
+{
+    const QString notFolder = copyFixture(QStringLiteral("one-line.htm"));
+    const QString impossible = notFolder + QStringLiteral("/new.htm");
+    pick(QStringLiteral("earlier.htm"));
+
+    ModalAnswers answers({ModalAnswers::pickFile(impossible)});
+    control<QPushButton>(*m_form, "BitBtn1")->click();
+
+    QCOMPARE(answers.seen.size(), 2);
+    QCOMPARE(answers.seen[1].icon, QMessageBox::Critical);
+    QCOMPARE(answers.seen[1].title, QStringLiteral("Velmarin 1.0"));
+    QVERIFY2(answers.seen[1].text.contains(impossible), qPrintable(answers.seen[1].text));
+    QCOMPARE(m_form->FileName, impossible);
+    QCOMPARE(control<QLineEdit>(*m_form, "LabeledEdit1")->text(), QStringLiteral("earlier.htm"));
+    QCOMPARE(m_form->IsNewFile, 0);
+}
+
+void TestApply::pickingAnotherAfterCreatingIsNotNew()
+{
+    const QString page = copyFixture(QStringLiteral("one-line.htm"));
+    ModalAnswers answers({ModalAnswers::pickFile(m_dir->filePath(QStringLiteral("new.htm")))});
+    control<QPushButton>(*m_form, "BitBtn1")->click();
+    QCOMPARE(m_form->IsNewFile, 1);
+
+    pick(page);
+    QCOMPARE(m_form->IsNewFile, 0);
+    QVERIFY(forwardTo(*m_form, 11));
+    apply();
+    QCOMPARE(bytesOf(page), defaultHead() + cp1251("<body bgcolor=\"white\">Привет, мир!</body></html>"));
+}
+
+void TestApply::writesExistingPages_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QByteArray>("tail");
+
+    QTest::newRow("one line, lower-case tag")
+        << "one-line.htm" << cp1251("<body bgcolor=\"white\">Привет, мир!</body></html>");
+    QTest::newRow("no body tag: all is kept")
+        << "no-body.htm" << cp1251("<p>Просто текст\r\n<p>Ещё строка\r\n");
+    QTest::newRow("capitals tag before a commented lower-case one")
+        << "capitals-body.htm"
+        << cp1251("<BODY>\r\n<P>Текст</P>\r\n<!-- старый <body> -->\r\n</BODY>\r\n</HTML>\r\n");
+    QTest::newRow("tag inside a script of the head")
+        << "body-in-head-script.htm"
+        << cp1251("<body>\");</script>\r\n</head>\r\n<body>\r\nТекст\r\n</body>\r\n</html>\r\n");
+    QTest::newRow("bare line feeds and carriage returns")
+        << "bare-breaks.htm"
+        << QByteArray("<body>\r\nline feed\r\ncarriage return\r\npair\r\n\r\n</body>\r\n");
+    QTest::newRow("NUL and 0x98 survive")
+        << "nul-and-0x98.htm" << QByteArray("<body>a") + '\0' + QByteArray("b\x98" "c\xff</body></html>\r\n");
+    QTest::newRow("empty file") << "empty.htm" << QByteArray();
+}
+
+void TestApply::writesExistingPages()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QByteArray, tail);
+    const QString page = copyFixture(fixture);
+    pick(page);
+    QVERIFY(forwardTo(*m_form, 11));
+    checkButtonsReady();
+
+    apply();
+
+    const QByteArray written = bytesOf(page);
+    QCOMPARE(written, defaultHead() + tail);
+    QCOMPARE(previewText(*m_form), decodeAnsi(written));
+    QVERIFY(control<QPlainTextEdit>(*m_form, "Memo3")->document()->isEmpty());
+    checkButtonsDone();
+}
+
+void TestApply::writesNewPageAlone()
+{
+    ModalAnswers answers({ModalAnswers::pickFile(m_dir->filePath(QStringLiteral("fresh.htm")))});
+    control<QPushButton>(*m_form, "BitBtn1")->click();
+    QVERIFY(forwardTo(*m_form, 11));
+    // Without its last line break the preview is still written line by line.
+    auto* preview = control<QPlainTextEdit>(*m_form, "Memo4");
+    preview->moveCursor(QTextCursor::End);
+    QTest::keyClick(preview, Qt::Key_Backspace);
+    const QString shown = previewText(*m_form);
+
+    apply();
+
+    QCOMPARE(bytesOf(m_dir->filePath(QStringLiteral("fresh.htm"))), defaultHead());
+    QCOMPARE(previewText(*m_form), shown);
+    checkButtonsDone();
+}
+
+void TestApply::writesPreviewAsTyped()
+{
+    const QString page = copyFixture(QStringLiteral("one-line.htm"));
+    pick(page);
+    QVERIFY(forwardTo(*m_form, 11));
+    auto* preview = control<QPlainTextEdit>(*m_form, "Memo4");
+    preview->selectAll();
+    typeText(preview, QStringLiteral("<HTML><HEAD><TITLE>Своя</TITLE></HEAD>"));
+
+    apply();
+
+    QCOMPARE(bytesOf(page), cp1251("<HTML><HEAD><TITLE>Своя</TITLE></HEAD>"
+                                   "<body bgcolor=\"white\">Привет, мир!</body></html>"));
+}
+
+void TestApply::keepsCharactersOutsideCodePage()
+{
+    const QString page = copyFixture(QStringLiteral("empty.htm"));
+    pick(page);
+    QVERIFY(forwardTo(*m_form, 2));
+    control<QLineEdit>(*m_form, "LabeledEdit2")->setText(QStringLiteral("Цена — 5 €, Ω"));
+    QVERIFY(forwardTo(*m_form, 11));
+
+    apply();
+
+    const QByteArray written = bytesOf(page);
+    QVERIFY(written.contains("<TITLE>\xD6\xE5\xED\xE0 \x97 5 \x88, &#937;</TITLE>\r\n"));
+    QVERIFY(!written.contains('?'));
+    QVERIFY(previewText(*m_form).contains(QStringLiteral("<TITLE>Цена — 5 €, &#937;</TITLE>")));
+}
+
+void TestApply::restartKeepsAnswers()
+{
+    const QString page = copyFixture(QStringLiteral("one-line.htm"));
+    pick(page);
+    QVERIFY(forwardTo(*m_form, 2));
+    control<QLineEdit>(*m_form, "LabeledEdit2")->setText(QStringLiteral("Заголовок"));
+    QVERIFY(forwardTo(*m_form, 3));
+    control<QPlainTextEdit>(*m_form, "Memo1")->setPlainText(QStringLiteral("Описание"));
+    QVERIFY(forwardTo(*m_form, 5));
+    control<QRadioButton>(*m_form, "RadioButton3")->click();
+    QVERIFY(forwardTo(*m_form, 7));
+    control<QLineEdit>(*m_form, "Edit1")->setText(QStringLiteral("15"));
+    QVERIFY(forwardTo(*m_form, 11));
+    apply();
+    checkButtonsDone();
+
+    control<QPushButton>(*m_form, "BitBtn21")->click();
+
+    QCOMPARE(visiblePage(*m_form), 1);
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Velmarin 1.0 - Step 1"));
+    QCOMPARE(QApplication::focusWidget(), control(*m_form, "LabeledEdit1"));
+    QVERIFY(control<QLineEdit>(*m_form, "LabeledEdit1")->text().isEmpty());
+    QCOMPARE(m_form->FileName, QString());
+    QCOMPARE(m_form->IsNewFile, 0);
+    QCOMPARE(m_form->TitleText, QStringLiteral("Заголовок"));
+    QCOMPARE(m_form->RefreshDelay, QStringLiteral("15"));
+    QCOMPARE(control<QLineEdit>(*m_form, "LabeledEdit2")->text(), QStringLiteral("Заголовок"));
+    QCOMPARE(control<QPlainTextEdit>(*m_form, "Memo1")->toPlainText(), QStringLiteral("Описание"));
+    QVERIFY(control<QRadioButton>(*m_form, "RadioButton3")->isChecked());
+    QCOMPARE(control<QLineEdit>(*m_form, "Edit1")->text(), QStringLiteral("15"));
+
+    // A second pass offers "Применить" again.
+    const QString second = copyFixture(QStringLiteral("no-body.htm"));
+    pick(second);
+    QVERIFY(forwardTo(*m_form, 11));
+    checkButtonsReady();
+    apply();
+    QVERIFY(bytesOf(second).startsWith("<HTML>\r\n<HEAD>\r\n<META HTTP-EQUIV=\"Refresh\" CONTENT=\"15\">"));
+}
+
+void TestApply::readOnlyFileIsLeftAlone()
+{
+    const QString page = copyFixture(QStringLiteral("one-line.htm"));
+    const QByteArray old = bytesOf(page);
+    QVERIFY(QFile::setPermissions(page, QFileDevice::ReadOwner | QFileDevice::ReadGroup
+                                            | QFileDevice::ReadOther));
+    pick(page);
+    QVERIFY(forwardTo(*m_form, 11));
+    const QString preview = previewText(*m_form);
+
+    ModalAnswers answers;
+    apply();
+
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(answers.seen[0].text, WriteFailed);
+    QCOMPARE(answers.seen[0].icon, QMessageBox::NoIcon);
+    QCOMPARE(bytesOf(page), old);
+    QCOMPARE(previewText(*m_form), preview);
+    checkButtonsReady();
+}
+
+void TestApply::vanishedFileGoesToErrorReport_data()
+{
+    QTest::addColumn<bool>("replacedByFolder");
+    QTest::newRow("deleted") << false;
+    QTest::newRow("replaced by a folder") << true;
+}
+
+void TestApply::vanishedFileGoesToErrorReport()
+{
+    QFETCH(bool, replacedByFolder);
+    const QString page = copyFixture(QStringLiteral("one-line.htm"));
+    pick(page);
+    QVERIFY(forwardTo(*m_form, 11));
+    const QString preview = previewText(*m_form);
+    QVERIFY(QFile::remove(page));
+    if (replacedByFolder)
+        QVERIFY(QDir().mkdir(page));
+
+    ModalAnswers answers;
+    apply();
+
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(answers.seen[0].icon, QMessageBox::Critical);
+    QVERIFY(answers.seen[0].text.contains(page));
+    QCOMPARE(QFileInfo::exists(page), replacedByFolder);
+    QCOMPARE(previewText(*m_form), preview);
+    checkButtonsReady();
+}
+
+void TestApply::unreadableFileGoesToErrorReport()
+{
+    if (isRoot())
+        QSKIP("root reads a file without read permission");
+    const QString page = copyFixture(QStringLiteral("one-line.htm"));
+    pick(page);
+    QVERIFY(forwardTo(*m_form, 11));
+    QVERIFY(QFile::setPermissions(page, QFileDevice::WriteOwner));
+
+    ModalAnswers answers;
+    apply();
+
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(answers.seen[0].icon, QMessageBox::Critical);
+    QVERIFY(QFile::setPermissions(page, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QCOMPARE(bytesOf(page), bytesOf(QStringLiteral(FIXTURES "/one-line.htm")));
+    checkButtonsReady();
+}
+
+void TestApply::fullDiskLeavesOldFile()
+{
+    if (!isRoot())
+        QSKIP("a full disk is made with a small tmpfs, which needs root");
+    const QString mountPoint = m_dir->filePath(QStringLiteral("small"));
+    QVERIFY(QDir().mkpath(mountPoint));
+    if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=64k", "tmpfs", mountPoint}) != 0)
+        QSKIP("tmpfs cannot be mounted here");
+    const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mountPoint}); });
+
+    const QString page = mountPoint + QStringLiteral("/page.htm");
+    const QByteArray old = "<html><head></head><body>" + QByteArray(40 * 1024, 'x') + "</body></html>";
+    writeBytes(page, old);
+    pick(page);
+    QVERIFY(forwardTo(*m_form, 11));
+
+    ModalAnswers answers;
+    apply();
+
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(answers.seen[0].text, WriteFailed);
+    QCOMPARE(bytesOf(page), old);
+    QCOMPARE(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden), QStringList{"page.htm"});
+    checkButtonsReady();
+}
+
+void TestApply::unwritableNewFileGoesToErrorReport()
+{
+    ModalAnswers created({ModalAnswers::pickFile(m_dir->filePath(QStringLiteral("fresh.htm")))});
+    control<QPushButton>(*m_form, "BitBtn1")->click();
+    const QString page = m_dir->filePath(QStringLiteral("fresh.htm"));
+    QVERIFY(QFile::setPermissions(page, QFileDevice::ReadOwner));
+    QVERIFY(forwardTo(*m_form, 11));
+
+    ModalAnswers answers;
+    apply();
+
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(answers.seen[0].icon, QMessageBox::Critical);
+    QVERIFY(answers.seen[0].text.contains(page));
+    QCOMPARE(bytesOf(page), QByteArray());
+    checkButtonsReady();
+}
+
+QTEST_MAIN(TestApply)
+#include "tst_apply.moc"
