@@ -176,6 +176,7 @@ void TForm1::Memo1Change()
 {
     const qsizetype n = descriptionLength(editorText(ui->Memo1));
     ui->Label6->setText(QStringLiteral("Использовано %1 символов").arg(n));
+    ui->Label6->adjustSize();
     if (n == 150 || n == 200)
         beep();
 }

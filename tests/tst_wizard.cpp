@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -31,6 +32,7 @@ private slots:
     void transitions();
     void tabOrder_data();
     void tabOrder();
+    void textsFitTheirLabels();
 
     void textsAreStoredAsTyped();
     void titleIsStoredAfresh();
@@ -193,6 +195,19 @@ void TestWizard::tabOrder()
             break;
     }
     QCOMPARE(chain, order);
+}
+
+void TestWizard::textsFitTheirLabels()
+{
+    auto* counter = control<QPlainTextEdit>(*m_form, "Memo1");
+    counter->setPlainText(QString(1000, u'a'));
+    QStringList clipped;
+    for (const QLabel* label : m_form->findChildren<QLabel*>()) {
+        const int needed = label->fontMetrics().horizontalAdvance(label->text());
+        if (needed > label->width() || label->fontMetrics().height() > label->height())
+            clipped.append(QStringLiteral("%1: %2 px in %3").arg(label->objectName()).arg(needed).arg(label->width()));
+    }
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u'\n')));
 }
 
 void TestWizard::textsAreStoredAsTyped()
