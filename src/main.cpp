@@ -7,6 +7,7 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral(VELMARIN_APP_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/velmarin.png")));
     velmarin::setupApplication(app, QStringLiteral("Velmarin 1.0"));
     TForm1 Form1;
