@@ -56,10 +56,6 @@ TForm1::TForm1(QWidget* parent)
     frame.moveCenter(screen()->availableGeometry().center());
     move(frame.topLeft());
 
-    OpenDialog1 = fileDialog(this, "OpenDialog1", QFileDialog::AcceptOpen, u"все-файлы|*.*");
-    SaveDialog1 = fileDialog(this, "SaveDialog1", QFileDialog::AcceptSave, u"все файлы|*.*");
-    SaveDialog1->setDefaultSuffix(QStringLiteral("htm"));
-
     connect(ui->LabeledEdit1, &QLineEdit::textChanged, this, guarded(this, &TForm1::LabeledEdit1Change));
     connect(ui->SpeedButton1, &QAbstractButton::clicked, this, guarded(this, &TForm1::SpeedButton1Click));
     connect(ui->BitBtn1, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn1Click));
@@ -122,6 +118,8 @@ void TForm1::LabeledEdit1Change()
 // Step 1: pick an existing page.
 void TForm1::SpeedButton1Click()
 {
+    if (!OpenDialog1)
+        OpenDialog1 = fileDialog(this, "OpenDialog1", QFileDialog::AcceptOpen, u"все-файлы|*.*");
     if (OpenDialog1->exec() != QDialog::Accepted)
         return;
     const QString path = OpenDialog1->selectedFiles().value(0);
@@ -135,6 +133,10 @@ void TForm1::SpeedButton1Click()
 // Step 1: create a new, empty page at once.
 void TForm1::BitBtn1Click()
 {
+    if (!SaveDialog1) {
+        SaveDialog1 = fileDialog(this, "SaveDialog1", QFileDialog::AcceptSave, u"все файлы|*.*");
+        SaveDialog1->setDefaultSuffix(QStringLiteral("htm"));
+    }
     if (SaveDialog1->exec() != QDialog::Accepted)
         return;
     FileName = SaveDialog1->selectedFiles().value(0);

@@ -20,8 +20,9 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    QFileDialog* OpenDialog1;
-    QFileDialog* SaveDialog1;
+    // Made when first needed: a file dialog is costly to build.
+    QFileDialog* OpenDialog1 = nullptr;
+    QFileDialog* SaveDialog1 = nullptr;
     TAboutBox* AboutBox;
 
     void FormCreate();

@@ -210,15 +210,16 @@ void TestApply::typingWorksLikeBrowsing()
 
 void TestApply::browsingKeepsOnlyExistingFiles()
 {
+    ModalAnswers answers({ModalAnswers::pickFile(m_dir->filePath(QStringLiteral("missing.htm"))),
+                          {}, {}});
+    control<QAbstractButton>(*m_form, "SpeedButton1")->click(); // picks a name that is not there
+    control<QAbstractButton>(*m_form, "SpeedButton1")->click(); // cancelled
+    control<QPushButton>(*m_form, "BitBtn1")->click();          // cancelled
+    QCOMPARE(answers.seen.size(), 3);
     QCOMPARE(m_form->OpenDialog1->nameFilters(), QStringList{"все-файлы (*)"});
     QCOMPARE(m_form->SaveDialog1->nameFilters(), QStringList{"все файлы (*)"});
     QVERIFY(m_form->OpenDialog1->testOption(QFileDialog::HideNameFilterDetails));
-
-    ModalAnswers answers({ModalAnswers::pickFile(m_dir->filePath(QStringLiteral("missing.htm"))),
-                          {}});
-    control<QAbstractButton>(*m_form, "SpeedButton1")->click(); // picks a name that is not there
-    control<QAbstractButton>(*m_form, "SpeedButton1")->click(); // cancelled
-    QCOMPARE(answers.seen.size(), 2);
+    QCOMPARE(m_form->SaveDialog1->defaultSuffix(), QStringLiteral("htm"));
     QCOMPARE(m_form->FileName, QStringLiteral("none"));
     QVERIFY(control<QLineEdit>(*m_form, "LabeledEdit1")->text().isEmpty());
 }
@@ -256,12 +257,12 @@ void TestApply::saveDialogAsksBeforeEmptying()
 {
     const QString page = copyFixture(QStringLiteral("one-line.htm"));
     const QByteArray old = bytesOf(page);
-    QFileDialog* dialog = m_form->SaveDialog1;
+    TForm1* form = m_form.get();
 
     // Declined: the dialog stays to pick another name; cancelled then.
-    ModalAnswers declined({ModalAnswers::pickFile(page), [dialog](QWidget* box) {
+    ModalAnswers declined({ModalAnswers::pickFile(page), [form](QWidget* box) {
                                qobject_cast<QMessageBox*>(box)->button(QMessageBox::No)->click();
-                               QTimer::singleShot(0, dialog, &QDialog::reject);
+                               QTimer::singleShot(0, form->SaveDialog1, &QDialog::reject);
                            }});
     control<QPushButton>(*m_form, "BitBtn1")->click();
     QCOMPARE(declined.seen.size(), 2);

@@ -10,7 +10,8 @@
 #include <QStringDecoder>
 
 #include <array>
-#include <unordered_map>
+#include <cstring>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -24,23 +25,32 @@ namespace {
 
 constexpr auto CodePage = "windows-1251";
 
-// The code page's 256 characters, decoded once; the encoder's error state is sticky,
-// so unencodable characters are found through this table instead.
-const std::unordered_map<char32_t, char>& ansiBytes()
+// The code page both ways, taken once from Qt's decoder. Its encoder's error state is sticky,
+// so characters it lacks are found through these tables instead.
+struct CodePageTables
 {
-    static const auto table = [] {
-        std::unordered_map<char32_t, char> map;
+    std::array<char16_t, 256> chars;
+    std::vector<qint16> bytes = std::vector<qint16>(0x10000, -1);
+};
+
+const CodePageTables& codePage()
+{
+    static const CodePageTables tables = [] {
+        CodePageTables t;
         std::array<char, 256> all;
         for (int i = 0; i < 256; ++i)
             all[i] = char(i);
         QStringDecoder decode(CodePage);
         const QString chars = decode(QByteArrayView(all.data(), all.size()));
         Q_ASSERT(chars.size() == 256);
-        for (int i = 0; i < 256; ++i)
-            map.emplace(chars[i].unicode(), char(i));
-        return map;
+        for (int i = 0; i < 256; ++i) {
+            t.chars[i] = chars[i].unicode();
+            if (t.bytes[chars[i].unicode()] < 0)
+                t.bytes[chars[i].unicode()] = qint16(i);
+        }
+        return t;
     }();
-    return table;
+    return tables;
 }
 
 // The permission bits as stored; Qt's "User" flags describe this process, not the file.
@@ -54,66 +64,116 @@ QFileDevice::Permissions modeBits(const QFileInfo& info)
 
 QByteArray encodeAnsi(QStringView text)
 {
-    const auto& table = ansiBytes();
+    const auto& table = codePage().bytes;
     QByteArray bytes;
     bytes.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
+        const qint16 byte = table[text[i].unicode()];
+        if (byte >= 0) {
+            bytes += char(byte);
+            continue;
+        }
         char32_t c = text[i].unicode();
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             c = QChar::surrogateToUcs4(text[i], text[i + 1]);
             ++i;
         }
-        const auto found = table.find(c);
-        if (found != table.end())
-            bytes += found->second;
-        else
-            bytes += "&#" + QByteArray::number(quint32(c)) + ';';
+        bytes += "&#" + QByteArray::number(quint32(c)) + ';';
     }
     return bytes;
 }
 
 QString decodeAnsi(QByteArrayView bytes)
 {
-    QStringDecoder decode(CodePage);
-    return decode(bytes);
+    const auto& chars = codePage().chars;
+    QString text(bytes.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (const char byte : bytes)
+        *out++ = chars[static_cast<unsigned char>(byte)];
+    return text;
 }
+
+namespace {
+
+// The next CR or LF at or after p, or end.
+const char* nextBreak(const char* p, const char* end)
+{
+    const auto* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+    const char* stop = lf ? lf : end;
+    const auto* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(stop - p)));
+    return cr ? cr : stop;
+}
+
+// How many bytes appendCrlf adds: one for each lone CR or LF.
+qsizetype loneBreaks(QByteArrayView bytes)
+{
+    // memchr hops from line to line; lone CRs are CRs less those of CR LF pairs.
+    const char* const begin = bytes.data();
+    const char* const end = begin + bytes.size();
+    qsizetype loneLf = 0;
+    qsizetype pairs = 0;
+    qsizetype cr = 0;
+    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))); ++p) {
+        if (p > begin && p[-1] == '\r')
+            ++pairs;
+        else
+            ++loneLf;
+    }
+    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p)))); ++p)
+        ++cr;
+    return loneLf + cr - pairs;
+}
+
+// Appends the bytes with lone CRs and LFs made into pairs.
+void appendCrlf(QByteArray& out, QByteArrayView bytes)
+{
+    const char* const end = bytes.data() + bytes.size();
+    const char* start = bytes.data();
+    for (const char* p = nextBreak(start, end); p < end; p = nextBreak(p, end)) {
+        if (*p == '\r' && p + 1 < end && p[1] == '\n') {
+            p += 2;
+            continue;
+        }
+        out.append(start, p - start);
+        out.append("\r\n", 2);
+        start = ++p;
+    }
+    out.append(start, end - start);
+}
+
+} // namespace
 
 QByteArray crlfLineBreaks(QByteArrayView bytes)
 {
     QByteArray out;
-    out.reserve(bytes.size() + bytes.size() / 32);
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c != '\r' && c != '\n')
-            continue;
-        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-            ++i;
-            continue;
-        }
-        out.append(bytes.sliced(start, i - start));
-        out.append("\r\n", 2);
-        start = i + 1;
-    }
-    out.append(bytes.sliced(start));
+    out.reserve(bytes.size() + loneBreaks(bytes));
+    appendCrlf(out, bytes);
     return out;
 }
 
 qsizetype bodyTagPosition(QByteArrayView page)
 {
+    constexpr qsizetype tagSize = 5;
     qsizetype first = -1;
     for (const char* tag : {"<body", "<BODY", "<Body"}) {
-        const qsizetype at = page.indexOf(QByteArrayView(tag));
-        if (at >= 0 && (first < 0 || at < first))
+        // Only a match before the earliest one so far matters.
+        const QByteArrayView area = first < 0 ? page : page.first(first + tagSize - 1);
+        const qsizetype at = area.indexOf(QByteArrayView(tag, tagSize));
+        if (at >= 0)
             first = at;
     }
     return first;
 }
 
-QByteArray spliceHead(QStringView head, QByteArrayView page)
+QByteArray spliceHead(QStringView head, QByteArray page)
 {
+    // Pages can be large: the tail stays in the page's own buffer where it can.
     const qsizetype body = bodyTagPosition(page);
-    return encodeAnsi(head) + crlfLineBreaks(body < 0 ? page : page.sliced(body));
+    if (body > 0)
+        page.remove(0, body);
+    if (loneBreaks(page) > 0)
+        page = crlfLineBreaks(page);
+    return page.prepend(encodeAnsi(head));
 }
 
 QByteArray newPage(QStringView head)

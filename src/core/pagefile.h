@@ -17,7 +17,7 @@ QByteArray crlfLineBreaks(QByteArrayView bytes);
 qsizetype bodyTagPosition(QByteArrayView page);
 
 // An existing page with everything before its body tag replaced by the head text.
-QByteArray spliceHead(QStringView head, QByteArrayView page);
+QByteArray spliceHead(QStringView head, QByteArray page);
 
 // A new page: the head text alone, each of its lines ending in CR LF.
 QByteArray newPage(QStringView head);

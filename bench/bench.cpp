@@ -1,0 +1,247 @@
+// How fast and how lean Velmarin is, each figure beside the floor that bounds it, measured in
+// the same run. Run it from the build folder, where it writes its pages: bench/velmarin_bench
+#include "Unit1.h"
+#include "headblock.h"
+#include "pagefile.h"
+#include "text.h"
+#include "toolkit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace velmarin;
+
+namespace {
+
+constexpr qint64 MB = 1024 * 1024;
+
+// The fastest of several runs, in seconds.
+double fastest(int runs, const std::function<void()>& work)
+{
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        best = std::min(best, timer.nsecsElapsed() / 1e9);
+    }
+    return best;
+}
+
+void report(const char* what, double ours, double floor, const char* unit, double target)
+{
+    const double ratio = ours / floor;
+    std::printf("%-40s ours %10.3f %-3s floor %10.3f %-3s ratio %5.2f  target <= %.1f  %s\n", what,
+                ours, unit, floor, unit, ratio, target, ratio <= target ? "met" : "MISSED");
+    std::fflush(stdout);
+}
+
+// A page as an author's editor would leave it: a head of its own, then a long Russian body.
+void makePage(const QString& path, qint64 size)
+{
+    QByteArray page = encodeAnsi(QStringLiteral(
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n<html>\r\n<head>\r\n"
+        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">\r\n"
+        "<title>Старая страница</title>\r\n<style>body { font-family: Arial; }</style>\r\n"
+        "<script>function hello() { return 1; }</script>\r\n</head>\r\n<body bgcolor=\"white\">\r\n"));
+    const QByteArray paragraph = encodeAnsi(QStringLiteral(
+        "<p>Съешь же ещё этих мягких французских булок, да выпей чаю. Широкая электрификация "
+        "южных губерний даст мощный толчок подъёму сельского хозяйства.</p>\r\n"));
+    page.reserve(size);
+    while (page.size() + paragraph.size() < size - 16)
+        page += paragraph;
+    page += "</body></html>\r\n";
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(page);
+}
+
+QString headText()
+{
+    WizardValues v;
+    v.RobotsIndex = QStringLiteral("index");
+    v.RobotsFollow = QStringLiteral("follow");
+    v.RefreshDelay = None;
+    v.PragmaValue = None;
+    v.TitleText = QStringLiteral("Новая страница");
+    return linesText(headBlockLines(v));
+}
+
+// The floor of applying: read the page, write its bytes to a new file with one write, sync.
+void copyPage(const QString& from, const QString& to)
+{
+    QFile in(from);
+    in.open(QIODevice::ReadOnly);
+    const QByteArray bytes = in.readAll();
+    const int fd = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+        std::perror("write");
+    ::fdatasync(fd);
+    ::close(fd);
+}
+
+void applyPage(const QString& head, const QString& path)
+{
+    saveFileSafely(path, spliceHead(head, readFileBytes(path)));
+}
+
+qint64 statusKb(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+// The peak of resident memory the work adds, in bytes.
+qint64 peakAdded(const std::function<void()>& work)
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    clear.open(QIODevice::WriteOnly);
+    clear.write("5"); // resets the peak
+    clear.close();
+    const qint64 before = statusKb("VmRSS:");
+    work();
+    return (statusKb("VmHWM:") - before) * 1024;
+}
+
+// Median wall-clock seconds from starting each program to its end, taking turns so that
+// the machine's moods fall on all of them alike.
+std::vector<double> startups(const QStringList& programs)
+{
+    std::vector<std::vector<double>> times(programs.size());
+    for (int run = 0; run < 21; ++run) {
+        for (int i = 0; i < programs.size(); ++i) {
+            QProcess process;
+            QElapsedTimer timer;
+            timer.start();
+            process.start(programs[i], {});
+            process.waitForFinished(30000);
+            times[i].push_back(timer.nsecsElapsed() / 1e9);
+        }
+    }
+    std::vector<double> medians;
+    for (auto& t : times) {
+        std::sort(t.begin(), t.end());
+        medians.push_back(t[t.size() / 2]);
+    }
+    return medians;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    setupApplication(app, QStringLiteral("Velmarin 1.0"));
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/velmarin-bench-XXXXXX"));
+    const QString head = headText();
+    std::printf("Velmarin benchmarks, %d cores\n\n", QThread::idealThreadCount());
+
+    for (const qint64 size : {1 * MB, 10 * MB, 100 * MB}) {
+        const QString page = dir.filePath(QStringLiteral("page-%1.htm").arg(size / MB));
+        makePage(page, size);
+        applyPage(head, page); // the page now has the head it will keep
+        const int runs = size >= 100 * MB ? 3 : 10;
+        const QString copy = page + QStringLiteral(".copy");
+        const double floor = fastest(runs, [&] { copyPage(page, copy); });
+        const double ours = fastest(runs, [&] { applyPage(head, page); });
+        QFile::remove(copy);
+        const QByteArray what = "apply to a " + QByteArray::number(size / MB) + " MB page";
+        report(what.constData(), ours * 1000, floor * 1000, "ms", 1.5);
+    }
+
+    {
+        const QString page = dir.filePath(QStringLiteral("page-100.htm"));
+        const double size = double(QFileInfo(page).size());
+        const double work = double(peakAdded([&] { applyPage(head, page); }));
+        report("peak memory applying 100 MB (file work)", work / MB, size / MB, "MB", 3.0);
+        const QString text = decodeAnsi(readFileBytes(page));
+        QPlainTextEdit preview;
+        const double shown = double(peakAdded([&] { preview.setPlainText(text); }));
+        std::printf("%-40s %10.1f MB more to show the written page (a QPlainTextEdit of it)\n",
+                    "peak memory of the preview, 100 MB", shown / MB);
+    }
+
+    {
+        const QString page = dir.filePath(QStringLiteral("page-10.htm"));
+        TForm1 form;
+        form.show();
+        form.findChild<QLineEdit*>(QStringLiteral("LabeledEdit1"))->setText(page);
+        for (const char* forward : {"BitBtn2", "BitBtn3", "BitBtn5", "BitBtn7", "BitBtn9",
+                                    "BitBtn11", "BitBtn13", "BitBtn15", "BitBtn17"})
+            form.findChild<QPushButton*>(QLatin1String(forward))->click();
+        auto* preview = form.findChild<QPlainTextEdit*>(QStringLiteral("Memo4"));
+        const QString written = decodeAnsi(spliceHead(head, readFileBytes(page)));
+        const double floor = fastest(9, [&] {
+            preview->setPlainText(head);
+            QApplication::processEvents();
+            preview->setPlainText(written);
+            QApplication::processEvents();
+        });
+        const double ours = fastest(9, [&] {
+            preview->setPlainText(head);
+            QApplication::processEvents();
+            form.BitBtn19Click();
+            QApplication::processEvents();
+        });
+        report("the apply button on a 10 MB page", ours * 1000, floor * 1000, "ms", 1.2);
+    }
+
+    {
+        const QString bin = QCoreApplication::applicationDirPath();
+        const std::vector<double> t = startups({bin + QStringLiteral("/startup_wizard"),
+                                                bin + QStringLiteral("/startup_bare"),
+                                                bin + QStringLiteral("/startup_text")});
+        const double ours = t[0], floor = t[1], text = t[2];
+        report("start-up to the window shown", ours * 1000, floor * 1000, "ms", 1.3);
+        report("  the same, against a window with text", ours * 1000, text * 1000, "ms", 1.3);
+    }
+
+    {
+        WizardValues v;
+        v.RobotsIndex = QStringLiteral("index");
+        v.RobotsFollow = QStringLiteral("follow");
+        v.RefreshDelay = QStringLiteral("30");
+        v.PragmaValue = QStringLiteral("no-cache");
+        v.TitleText = v.DescriptionText = v.KeywordsText = v.AuthorName = v.ReplyToAddress =
+            QString(60, u'ж');
+        const int n = 100000;
+        const double block = fastest(3, [&] {
+            for (int i = 0; i < n; ++i)
+                (void)headBlockLines(v);
+        });
+        std::printf("%-40s %10.2f us a block of thirteen lines\n", "head block", block / n * 1e6);
+
+        TForm1 form;
+        form.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->setPlainText(QString(140, u'ж'));
+        const int keys = 20000;
+        const double key = fastest(3, [&] {
+            for (int i = 0; i < keys; ++i)
+                form.Memo1Change();
+        });
+        std::printf("%-40s %10.2f us a keystroke at 140 characters\n", "description counter",
+                    key / keys * 1e6);
+    }
+    return 0;
+}

@@ -1,0 +1,19 @@
+// Starts like the program does, shows the wizard, and ends once the window is painted.
+#include "Unit1.h"
+#include "toolkit.h"
+
+#include "firstpaint.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/velmarin.png")));
+    velmarin::setupApplication(app, QStringLiteral("Velmarin 1.0"));
+    TForm1 Form1;
+    quitAfterFirstPaint(&Form1);
+    Form1.show();
+    return app.exec();
+}
