@@ -2,6 +2,7 @@
 #include "headblock.h"
 #include "modal.h"
 #include "pagefile.h"
+#include "testfiles.h"
 #include "text.h"
 #include "toolkit.h"
 #include "wizarddriver.h"
@@ -12,7 +13,6 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -21,9 +21,6 @@
 
 #include <memory>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 using namespace velmarin;
 
@@ -33,19 +30,6 @@ const QString WriteFailed = QStringLiteral(
     "Файл не найден или имеет аттрибуты \"Только чтение\". Если файл всё же надо переписать, "
     "измените его аттрибуты и повторите попытку.");
 const QString NoFile = QStringLiteral("Файл не выбран или отсутствует");
-
-QByteArray bytesOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 QByteArray defaultHead()
 {
@@ -58,15 +42,6 @@ QByteArray defaultHead()
 QByteArray cp1251(const char* utf8)
 {
     return encodeAnsi(QString::fromUtf8(utf8));
-}
-
-bool isRoot()
-{
-#ifdef Q_OS_UNIX
-    return ::geteuid() == 0;
-#else
-    return false;
-#endif
 }
 
 } // namespace
@@ -169,7 +144,7 @@ void TestApply::forwardNeedsAnExistingFile()
 {
     QFETCH(QString, path);
     // "none" means no file even where a file of that name exists.
-    writeBytes(m_dir->filePath(QStringLiteral("none")), "<body>");
+    QVERIFY(writeBytes(m_dir->filePath(QStringLiteral("none")), "<body>"));
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
     const QString old = QDir::currentPath();
     QDir::setCurrent(m_dir->path());
@@ -509,17 +484,12 @@ void TestApply::unreadableFileGoesToErrorReport()
 
 void TestApply::fullDiskLeavesOldFile()
 {
-    if (!isRoot())
-        QSKIP("a full disk is made with a small tmpfs, which needs root");
-    const QString mountPoint = m_dir->filePath(QStringLiteral("small"));
-    QVERIFY(QDir().mkpath(mountPoint));
-    if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=64k", "tmpfs", mountPoint}) != 0)
-        QSKIP("tmpfs cannot be mounted here");
-    const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mountPoint}); });
-
-    const QString page = mountPoint + QStringLiteral("/page.htm");
+    const SmallDisk disk(m_dir->filePath(QStringLiteral("small")));
+    if (!disk.unavailable().isEmpty())
+        QSKIP(qPrintable(disk.unavailable()));
+    const QString page = disk.filePath(QStringLiteral("page.htm"));
     const QByteArray old = "<html><head></head><body>" + QByteArray(40 * 1024, 'x') + "</body></html>";
-    writeBytes(page, old);
+    QVERIFY(writeBytes(page, old));
     pick(page);
     QVERIFY(forwardTo(*m_form, 11));
 
@@ -529,7 +499,7 @@ void TestApply::fullDiskLeavesOldFile()
     QCOMPARE(answers.seen.size(), 1);
     QCOMPARE(answers.seen[0].text, WriteFailed);
     QCOMPARE(bytesOf(page), old);
-    QCOMPARE(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden), QStringList{"page.htm"});
+    QCOMPARE(QDir(disk.filePath(QString())).entryList(QDir::Files | QDir::Hidden), QStringList{"page.htm"});
     checkButtonsReady();
 }
 

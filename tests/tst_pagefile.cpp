@@ -1,36 +1,13 @@
 #include "failure.h"
 #include "pagefile.h"
+#include "testfiles.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 using namespace velmarin;
-
-namespace {
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-bool isRoot()
-{
-#ifdef Q_OS_UNIX
-    return ::geteuid() == 0;
-#else
-    return false;
-#endif
-}
-
-} // namespace
 
 class TestPageFile : public QObject
 {
@@ -149,7 +126,7 @@ void TestPageFile::newPageEndsEveryLine()
 void TestPageFile::savesAndKeepsPermissions()
 {
     const QString path = m_dir.filePath(QStringLiteral("kept.htm"));
-    writeBytes(path, "old");
+    QVERIFY(writeBytes(path, "old"));
     const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
     QVERIFY(QFile::setPermissions(path, mode));
 
@@ -168,7 +145,7 @@ void TestPageFile::writesThroughSymbolicLink()
 #endif
     const QString target = m_dir.filePath(QStringLiteral("target.htm"));
     const QString link = m_dir.filePath(QStringLiteral("link.htm"));
-    writeBytes(target, "old");
+    QVERIFY(writeBytes(target, "old"));
     QVERIFY(QFile::link(target, link));
 
     saveFileSafely(link, "new");
@@ -188,7 +165,7 @@ void TestPageFile::refusesWhatIsNotARegularFile()
 void TestPageFile::refusesReadOnlyFileEvenForRoot()
 {
     const QString path = m_dir.filePath(QStringLiteral("readonly.htm"));
-    writeBytes(path, "old");
+    QVERIFY(writeBytes(path, "old"));
     QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup
                                             | QFileDevice::ReadOther));
     QVERIFY(isWriteProtected(path));
@@ -198,22 +175,17 @@ void TestPageFile::refusesReadOnlyFileEvenForRoot()
 
 void TestPageFile::keepsOldFileWhenDiskIsFull()
 {
-    if (!isRoot())
-        QSKIP("a full disk is made with a small tmpfs, which needs root");
-    const QString mountPoint = m_dir.filePath(QStringLiteral("small"));
-    QVERIFY(QDir().mkpath(mountPoint));
-    if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=64k", "tmpfs", mountPoint}) != 0)
-        QSKIP("tmpfs cannot be mounted here");
-    const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mountPoint}); });
-
-    const QString path = mountPoint + QStringLiteral("/page.htm");
+    const SmallDisk disk(m_dir.filePath(QStringLiteral("small")));
+    if (!disk.unavailable().isEmpty())
+        QSKIP(qPrintable(disk.unavailable()));
+    const QString path = disk.filePath(QStringLiteral("page.htm"));
     const QByteArray old(40 * 1024, 'o');
-    writeBytes(path, old);
+    QVERIFY(writeBytes(path, old));
 
     QVERIFY_THROWS_EXCEPTION(WriteFailure, saveFileSafely(path, QByteArray(40 * 1024, 'n')));
 
     QCOMPARE(readFileBytes(path), old);
-    QCOMPARE(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden), QStringList{"page.htm"});
+    QCOMPARE(QDir(disk.filePath(QString())).entryList(QDir::Files | QDir::Hidden), QStringList{"page.htm"});
 }
 
 void TestPageFile::reportsUnreadableFile()
