@@ -59,7 +59,8 @@ void makePage(const QString& path, qint64 size)
         "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n<html>\r\n<head>\r\n"
         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">\r\n"
         "<title>Старая страница</title>\r\n<style>body { font-family: Arial; }</style>\r\n"
-        "<script>function hello() { return 1; }</script>\r\n</head>\r\n<body bgcolor=\"white\">\r\n"));
+        "<script>function hello() { return 1; }</script>\r\n</head>\r\n<body "
+        "bgcolor=\"white\">\r\n"));
     const QByteArray paragraph = encodeAnsi(QStringLiteral(
         "<p>Съешь же ещё этих мягких французских булок, да выпей чаю. Широкая электрификация "
         "южных губерний даст мощный толчок подъёму сельского хозяйства.</p>\r\n"));

@@ -39,9 +39,9 @@ QFileDialog* fileDialog(QWidget* owner, const char* name, QFileDialog::AcceptMod
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                          | Qt::WindowCloseButtonHint),
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
       ui(new Ui::TForm1)
 {
     // The pictures live in this static library; make sure they are linked in.
@@ -56,8 +56,10 @@ TForm1::TForm1(QWidget* parent)
     frame.moveCenter(screen()->availableGeometry().center());
     move(frame.topLeft());
 
-    connect(ui->LabeledEdit1, &QLineEdit::textChanged, this, guarded(this, &TForm1::LabeledEdit1Change));
-    connect(ui->SpeedButton1, &QAbstractButton::clicked, this, guarded(this, &TForm1::SpeedButton1Click));
+    connect(ui->LabeledEdit1, &QLineEdit::textChanged, this,
+            guarded(this, &TForm1::LabeledEdit1Change));
+    connect(ui->SpeedButton1, &QAbstractButton::clicked, this,
+            guarded(this, &TForm1::SpeedButton1Click));
     connect(ui->BitBtn1, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn1Click));
     connect(ui->BitBtn2, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn2Click));
     connect(ui->BitBtn22, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn22Click));
@@ -290,9 +292,10 @@ void TForm1::BitBtn19Click()
         try {
             saveFileSafely(FileName, page);
         } catch (const WriteFailure&) {
-            showMessage(this, QStringLiteral("Файл не найден или имеет аттрибуты \"Только чтение\". "
-                                             "Если файл всё же надо переписать, измените его "
-                                             "аттрибуты и повторите попытку."));
+            showMessage(this,
+                        QStringLiteral("Файл не найден или имеет аттрибуты \"Только чтение\". "
+                                       "Если файл всё же надо переписать, измените его "
+                                       "аттрибуты и повторите попытку."));
             return;
         }
         ui->Memo4->setPlainText(decodeAnsi(page));

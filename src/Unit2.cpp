@@ -10,8 +10,8 @@
 using namespace velmarin;
 
 TAboutBox::TAboutBox(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       ui(new Ui::TAboutBox)
 {
     QFont font(QStringLiteral("MS Sans Serif"));
@@ -30,7 +30,8 @@ TAboutBox::TAboutBox(QWidget* parent)
     ui->acURLLabel1->setText(QString::fromUtf8(settings::Web));
     ui->acURLLabel1->setUrl(QString::fromUtf8(settings::Web));
 
-    connect(ui->OKButton, &QAbstractButton::clicked, this, guarded(this, &TAboutBox::OKButtonClick));
+    connect(ui->OKButton, &QAbstractButton::clicked, this,
+            guarded(this, &TAboutBox::OKButtonClick));
 }
 
 TAboutBox::~TAboutBox()
@@ -51,8 +52,8 @@ void TAboutBox::OKButtonClick()
 
 bool TAboutBox::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ui->Comments && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+    if (watched == ui->Comments && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         runGuarded(this, [this] { CommentsClick(); });
     return QDialog::eventFilter(watched, event);
 }

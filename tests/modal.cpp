@@ -28,7 +28,10 @@ bool ModalAnswers::eventFilter(QObject* watched, QEvent* event)
         return false;
 
     SeenDialog dialog{QString::fromLatin1(widget->metaObject()->className()),
-                      widget->windowTitle(), {}, QMessageBox::NoIcon, widget};
+                      widget->windowTitle(),
+                      {},
+                      QMessageBox::NoIcon,
+                      widget};
     if (auto* box = qobject_cast<QMessageBox*>(widget)) {
         dialog.text = box->text();
         dialog.icon = box->icon();

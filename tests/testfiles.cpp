@@ -17,7 +17,8 @@ QByteArray bytesOf(const QString& path)
 bool writeBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
 }
 
 bool isRoot()
@@ -36,7 +37,8 @@ SmallDisk::SmallDisk(const QString& folder) : m_folder(folder)
         return;
     }
     QDir().mkpath(folder);
-    if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=64k", "tmpfs", folder}) != 0)
+    if (QProcess::execute(QStringLiteral("mount"),
+                          {"-t", "tmpfs", "-o", "size=64k", "tmpfs", folder}) != 0)
         m_unavailable = QStringLiteral("tmpfs cannot be mounted here");
 }
 

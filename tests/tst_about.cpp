@@ -68,14 +68,16 @@ void TestAbout::showsNameVersionAndMaker()
     QCOMPARE(about->windowTitle(), QStringLiteral("About"));
     QCOMPARE(about->size(), QSize(298, 213));
     QCOMPARE(about->minimumSize(), about->maximumSize());
-    QVERIFY(!(about->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QVERIFY(
+        !(about->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QCOMPARE(control<QLabel>(*about, "ProductName")->text(), QStringLiteral("Velmarin"));
     QCOMPARE(control<QLabel>(*about, "Version")->text(), QStringLiteral("Version 1.0"));
     QCOMPARE(control<QLabel>(*about, "Copyright")->text(), QString::fromUtf8(settings::Copyright));
     QCOMPARE(control<QLabel>(*about, "Comments")->text(), QString::fromUtf8(settings::Email));
     QCOMPARE(control<QLabel>(*about, "acURLLabel1")->text(), QString::fromUtf8(settings::Web));
     QCOMPARE(control<QLabel>(*about, "Comments")->cursor().shape(), Qt::PointingHandCursor);
-    QCOMPARE(control<QLabel>(*about, "Comments")->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    QCOMPARE(control<QLabel>(*about, "Comments")->palette().color(QPalette::WindowText),
+             QColor(Qt::blue));
     QVERIFY(!control<QLabel>(*about, "ProgramIcon")->pixmap().isNull());
     QVERIFY(control<QPushButton>(*about, "OKButton")->isDefault());
 }
@@ -151,7 +153,8 @@ void TestAbout::mailLinkOpensMessage()
     TForm1 form;
     UrlCatcher catcher;
     QTest::mouseClick(control(*form.AboutBox, "Comments"), Qt::LeftButton);
-    QCOMPARE(catcher.urls, QList<QUrl>{QUrl(QStringLiteral("mailto:") + QString::fromUtf8(settings::Email))});
+    QCOMPARE(catcher.urls,
+             QList<QUrl>{QUrl(QStringLiteral("mailto:") + QString::fromUtf8(settings::Email))});
 }
 
 void TestAbout::webLinkOpensPage_data()
@@ -159,10 +162,14 @@ void TestAbout::webLinkOpensPage_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("opened");
 
-    QTest::newRow("bare host") << "www.example.org/velmarin" << "http://www.example.org/velmarin";
-    QTest::newRow("http") << "http://example.org" << "http://example.org";
-    QTest::newRow("https") << "https://example.org/a?b=c" << "https://example.org/a?b=c";
-    QTest::newRow("other scheme") << "ftp://example.org" << "ftp://example.org";
+    QTest::newRow("bare host") << "www.example.org/velmarin"
+                               << "http://www.example.org/velmarin";
+    QTest::newRow("http") << "http://example.org"
+                          << "http://example.org";
+    QTest::newRow("https") << "https://example.org/a?b=c"
+                           << "https://example.org/a?b=c";
+    QTest::newRow("other scheme") << "ftp://example.org"
+                                  << "ftp://example.org";
 }
 
 void TestAbout::webLinkOpensPage()

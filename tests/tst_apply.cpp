@@ -21,7 +21,6 @@
 
 #include <memory>
 
-
 using namespace velmarin;
 
 namespace {
@@ -185,8 +184,8 @@ void TestApply::typingWorksLikeBrowsing()
 
 void TestApply::browsingKeepsOnlyExistingFiles()
 {
-    ModalAnswers answers({ModalAnswers::pickFile(m_dir->filePath(QStringLiteral("missing.htm"))),
-                          {}, {}});
+    ModalAnswers answers(
+        {ModalAnswers::pickFile(m_dir->filePath(QStringLiteral("missing.htm"))), {}, {}});
     control<QAbstractButton>(*m_form, "SpeedButton1")->click(); // picks a name that is not there
     control<QAbstractButton>(*m_form, "SpeedButton1")->click(); // cancelled
     control<QPushButton>(*m_form, "BitBtn1")->click();          // cancelled
@@ -222,7 +221,8 @@ void TestApply::createsEmptyFileAtOnce()
     QVERIFY(QFileInfo(created).isFile());
     QCOMPARE(QFileInfo(created).size(), 0);
     QCOMPARE(m_form->FileName, QDir::toNativeSeparators(created));
-    QCOMPARE(control<QLineEdit>(*m_form, "LabeledEdit1")->text(), QDir::toNativeSeparators(created));
+    QCOMPARE(control<QLineEdit>(*m_form, "LabeledEdit1")->text(),
+             QDir::toNativeSeparators(created));
     QCOMPARE(m_form->IsNewFile, 1);
     control<QPushButton>(*m_form, "BitBtn2")->click();
     QCOMPARE(visiblePage(*m_form), 2);
@@ -280,7 +280,8 @@ void TestApply::pickingAnotherAfterCreatingIsNotNew()
     QCOMPARE(m_form->IsNewFile, 0);
     QVERIFY(forwardTo(*m_form, 11));
     apply();
-    QCOMPARE(bytesOf(page), defaultHead() + cp1251("<body bgcolor=\"white\">Привет, мир!</body></html>"));
+    QCOMPARE(bytesOf(page),
+             defaultHead() + cp1251("<body bgcolor=\"white\">Привет, мир!</body></html>"));
 }
 
 void TestApply::writesExistingPages_data()
@@ -301,8 +302,10 @@ void TestApply::writesExistingPages_data()
     QTest::newRow("bare line feeds and carriage returns")
         << "bare-breaks.htm"
         << QByteArray("<body>\r\nline feed\r\ncarriage return\r\npair\r\n\r\n</body>\r\n");
-    QTest::newRow("NUL and 0x98 survive")
-        << "nul-and-0x98.htm" << QByteArray("<body>a") + '\0' + QByteArray("b\x98" "c\xff</body></html>\r\n");
+    QTest::newRow("NUL and 0x98 survive") << "nul-and-0x98.htm"
+                                          << QByteArray("<body>a") + '\0' +
+                                                 QByteArray("b\x98"
+                                                            "c\xff</body></html>\r\n");
     QTest::newRow("empty file") << "empty.htm" << QByteArray();
 }
 
@@ -410,15 +413,16 @@ void TestApply::restartKeepsAnswers()
     QVERIFY(forwardTo(*m_form, 11));
     checkButtonsReady();
     apply();
-    QVERIFY(bytesOf(second).startsWith("<HTML>\r\n<HEAD>\r\n<META HTTP-EQUIV=\"Refresh\" CONTENT=\"15\">"));
+    QVERIFY(bytesOf(second).startsWith(
+        "<HTML>\r\n<HEAD>\r\n<META HTTP-EQUIV=\"Refresh\" CONTENT=\"15\">"));
 }
 
 void TestApply::readOnlyFileIsLeftAlone()
 {
     const QString page = copyFixture(QStringLiteral("one-line.htm"));
     const QByteArray old = bytesOf(page);
-    QVERIFY(QFile::setPermissions(page, QFileDevice::ReadOwner | QFileDevice::ReadGroup
-                                            | QFileDevice::ReadOther));
+    QVERIFY(QFile::setPermissions(page, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                            QFileDevice::ReadOther));
     pick(page);
     QVERIFY(forwardTo(*m_form, 11));
     const QString preview = previewText(*m_form);
@@ -488,7 +492,8 @@ void TestApply::fullDiskLeavesOldFile()
     if (!disk.unavailable().isEmpty())
         QSKIP(qPrintable(disk.unavailable()));
     const QString page = disk.filePath(QStringLiteral("page.htm"));
-    const QByteArray old = "<html><head></head><body>" + QByteArray(40 * 1024, 'x') + "</body></html>";
+    const QByteArray old =
+        "<html><head></head><body>" + QByteArray(40 * 1024, 'x') + "</body></html>";
     QVERIFY(writeBytes(page, old));
     pick(page);
     QVERIFY(forwardTo(*m_form, 11));
@@ -499,7 +504,8 @@ void TestApply::fullDiskLeavesOldFile()
     QCOMPARE(answers.seen.size(), 1);
     QCOMPARE(answers.seen[0].text, WriteFailed);
     QCOMPARE(bytesOf(page), old);
-    QCOMPARE(QDir(disk.filePath(QString())).entryList(QDir::Files | QDir::Hidden), QStringList{"page.htm"});
+    QCOMPARE(QDir(disk.filePath(QString())).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"page.htm"});
     checkButtonsReady();
 }
 

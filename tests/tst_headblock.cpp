@@ -84,27 +84,18 @@ void TestHeadBlock::lines_data()
     WizardValues twoLines = defaults();
     twoLines.DescriptionText = QStringLiteral("first\r\nsecond");
     QTest::newRow("two-line description")
-        << twoLines
-        << QStringList{"<HTML>",
-                       "<HEAD>",
-                       Generator,
-                       "<META NAME=\"Description\" CONTENT=\"first",
-                       "second\">",
-                       "<META NAME=\"Robots\" CONTENT=\"index, follow\">",
-                       ContentType,
-                       "</HEAD>"};
+        << twoLines << QStringList{"<HTML>",    "<HEAD>",
+                                   Generator,   "<META NAME=\"Description\" CONTENT=\"first",
+                                   "second\">", "<META NAME=\"Robots\" CONTENT=\"index, follow\">",
+                                   ContentType, "</HEAD>"};
 
     WizardValues raw = defaults();
     raw.TitleText = QStringLiteral("  \"<b> & %1 ");
     QTest::newRow("title inserted unchanged")
-        << raw
-        << QStringList{"<HTML>",
-                       "<HEAD>",
-                       Generator,
-                       "<META NAME=\"Robots\" CONTENT=\"index, follow\">",
-                       ContentType,
-                       "<TITLE>  \"<b> & %1 </TITLE>",
-                       "</HEAD>"};
+        << raw << QStringList{"<HTML>",    "<HEAD>",
+                              Generator,   "<META NAME=\"Robots\" CONTENT=\"index, follow\">",
+                              ContentType, "<TITLE>  \"<b> & %1 </TITLE>",
+                              "</HEAD>"};
 
     WizardValues marker = defaults();
     marker.RefreshDelay = QStringLiteral("None");

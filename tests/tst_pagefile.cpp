@@ -6,7 +6,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-
 using namespace velmarin;
 
 class TestPageFile : public QObject
@@ -112,7 +111,8 @@ void TestPageFile::newPageEndsEveryLine_data()
     QTest::addColumn<QByteArray>("bytes");
 
     QTest::newRow("as built") << "<HTML>\r\n</HEAD>\r\n" << QByteArray("<HTML>\r\n</HEAD>\r\n");
-    QTest::newRow("last break removed") << "<HTML>\r\n</HEAD>" << QByteArray("<HTML>\r\n</HEAD>\r\n");
+    QTest::newRow("last break removed")
+        << "<HTML>\r\n</HEAD>" << QByteArray("<HTML>\r\n</HEAD>\r\n");
     QTest::newRow("empty") << "" << QByteArray();
 }
 
@@ -134,8 +134,9 @@ void TestPageFile::savesAndKeepsPermissions()
 
     QCOMPARE(readFileBytes(path), QByteArray("new"));
     QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), mode);
-    QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("kept.htm*")}, QDir::Files | QDir::Hidden),
-             QStringList{"kept.htm"});
+    QCOMPARE(
+        QDir(m_dir.path()).entryList({QStringLiteral("kept.htm*")}, QDir::Files | QDir::Hidden),
+        QStringList{"kept.htm"});
 }
 
 void TestPageFile::writesThroughSymbolicLink()
@@ -166,8 +167,8 @@ void TestPageFile::refusesReadOnlyFileEvenForRoot()
 {
     const QString path = m_dir.filePath(QStringLiteral("readonly.htm"));
     QVERIFY(writeBytes(path, "old"));
-    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup
-                                            | QFileDevice::ReadOther));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                            QFileDevice::ReadOther));
     QVERIFY(isWriteProtected(path));
     QVERIFY_THROWS_EXCEPTION(WriteFailure, saveFileSafely(path, "new"));
     QCOMPARE(readFileBytes(path), QByteArray("old"));
@@ -185,7 +186,8 @@ void TestPageFile::keepsOldFileWhenDiskIsFull()
     QVERIFY_THROWS_EXCEPTION(WriteFailure, saveFileSafely(path, QByteArray(40 * 1024, 'n')));
 
     QCOMPARE(readFileBytes(path), old);
-    QCOMPARE(QDir(disk.filePath(QString())).entryList(QDir::Files | QDir::Hidden), QStringList{"page.htm"});
+    QCOMPARE(QDir(disk.filePath(QString())).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"page.htm"});
 }
 
 void TestPageFile::reportsUnreadableFile()

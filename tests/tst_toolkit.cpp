@@ -59,13 +59,14 @@ void TestToolkit::errorReportStopsTheHandler_data()
     QTest::addColumn<std::function<void()>>("fail");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("our failure") << std::function<void()>([] { throw Failure(QStringLiteral("Не удаётся открыть файл")); })
-                                 << QStringLiteral("Не удаётся открыть файл");
+    QTest::newRow("our failure") << std::function<void()>([] {
+        throw Failure(QStringLiteral("Не удаётся открыть файл"));
+    }) << QStringLiteral("Не удаётся открыть файл");
     QTest::newRow("standard exception")
         << std::function<void()>([] { throw std::runtime_error("out of order"); })
         << QStringLiteral("out of order");
-    QTest::newRow("anything else") << std::function<void()>([] { throw 42; })
-                                   << QStringLiteral("Неизвестная ошибка");
+    QTest::newRow("anything else")
+        << std::function<void()>([] { throw 42; }) << QStringLiteral("Неизвестная ошибка");
 }
 
 void TestToolkit::errorReportStopsTheHandler()
@@ -110,9 +111,12 @@ void TestToolkit::nameFiltersShowEveryFile_data()
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("qt");
 
-    QTest::newRow("every file") << QStringLiteral("все-файлы|*.*") << QStringLiteral("все-файлы (*)");
-    QTest::newRow("several") << "HTML|*.htm;*.html|All|*.*" << "HTML (*.htm *.html);;All (*)";
-    QTest::newRow("no pattern") << "lonely" << "";
+    QTest::newRow("every file") << QStringLiteral("все-файлы|*.*")
+                                << QStringLiteral("все-файлы (*)");
+    QTest::newRow("several") << "HTML|*.htm;*.html|All|*.*"
+                             << "HTML (*.htm *.html);;All (*)";
+    QTest::newRow("no pattern") << "lonely"
+                                << "";
 }
 
 void TestToolkit::nameFiltersShowEveryFile()
@@ -133,7 +137,8 @@ void TestToolkit::editorTextIsExact()
     QTest::keyClick(&editor, Qt::Key_Return, Qt::ShiftModifier);
     QTest::keyClicks(&editor, QStringLiteral("d"));
 
-    QCOMPARE(editorText(&editor), QStringLiteral("a") + QChar::Nbsp + QStringLiteral("b\r\nc\r\nd"));
+    QCOMPARE(editorText(&editor),
+             QStringLiteral("a") + QChar::Nbsp + QStringLiteral("b\r\nc\r\nd"));
 }
 
 void TestToolkit::labelStandsAboveEdit()
@@ -173,7 +178,8 @@ void TestToolkit::missingFacesFallBackToMetricCompatibleOnes()
 {
     QFETCH(QString, family);
     const QString found = QFontInfo(QFont(family)).family();
-    QVERIFY2(found == family || found == QStringLiteral("Liberation Sans") || found == QStringLiteral("Arial"),
+    QVERIFY2(found == family || found == QStringLiteral("Liberation Sans") ||
+                 found == QStringLiteral("Arial"),
              qPrintable(found));
 }
 

@@ -89,13 +89,15 @@ void TestWizard::startsOnPageOne()
     QCOMPARE(visiblePage(*m_form), 1);
     QCOMPARE(m_form->FileName, QStringLiteral("none"));
     QCOMPARE(m_form->IsNewFile, 0);
-    QVERIFY(m_form->TitleText.isEmpty() && m_form->RobotsIndex.isEmpty() && m_form->RefreshDelay.isEmpty());
+    QVERIFY(m_form->TitleText.isEmpty() && m_form->RobotsIndex.isEmpty() &&
+            m_form->RefreshDelay.isEmpty());
     QCOMPARE(m_form->size(), QSize(537, 242));
     QCOMPARE(m_form->minimumSize(), m_form->maximumSize());
     QVERIFY(!(m_form->windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(control<QRadioButton>(*m_form, "RadioButton1")->isChecked());
     QVERIFY(control<QRadioButton>(*m_form, "RadioButton5")->isChecked());
-    QCOMPARE(control(*m_form, "Label6")->property("text").toString(), QStringLiteral("Использовано 0 символов"));
+    QCOMPARE(control(*m_form, "Label6")->property("text").toString(),
+             QStringLiteral("Использовано 0 символов"));
     QVERIFY(control(*m_form, "BitBtn21")->isHidden());
     QVERIFY(control(*m_form, "Memo3")->isHidden());
 }
@@ -108,7 +110,8 @@ void TestWizard::transitions_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("focus");
 
-    const auto row = [](int from, const char* button, int to, const char* caption, const char* focus) {
+    const auto row = [](int from, const char* button, int to, const char* caption,
+                        const char* focus) {
         QTest::addRow("%d %s", from, button)
             << from << QString::fromLatin1(button) << to << QString::fromLatin1(caption)
             << QString::fromLatin1(focus);
@@ -169,9 +172,8 @@ void TestWizard::tabOrder_data()
     QTest::newRow("2") << 2 << QStringList{"LabeledEdit2", "BitBtn3", "BitBtn4"};
     QTest::newRow("3") << 3 << QStringList{"Memo1", "BitBtn5", "BitBtn6"};
     QTest::newRow("4") << 4 << QStringList{"Memo2", "BitBtn7", "BitBtn8"};
-    QTest::newRow("5") << 5
-                       << QStringList{"RadioButton1", "RadioButton2", "RadioButton3",
-                                      "RadioButton4", "BitBtn9", "BitBtn10"};
+    QTest::newRow("5") << 5 << QStringList{"RadioButton1", "RadioButton2", "RadioButton3",
+                                           "RadioButton4", "BitBtn9",      "BitBtn10"};
     QTest::newRow("6") << 6 << QStringList{"LabeledEdit3", "LabeledEdit4", "BitBtn11", "BitBtn12"};
     QTest::newRow("7") << 7 << QStringList{"BitBtn13", "BitBtn14", "Edit1"};
     QTest::newRow("8") << 8 << QStringList{"RadioButton6", "BitBtn15", "BitBtn16", "RadioButton5"};
@@ -205,7 +207,10 @@ void TestWizard::textsFitTheirLabels()
     for (const QLabel* label : m_form->findChildren<QLabel*>()) {
         const int needed = label->fontMetrics().horizontalAdvance(label->text());
         if (needed > label->width() || label->fontMetrics().height() > label->height())
-            clipped.append(QStringLiteral("%1: %2 px in %3").arg(label->objectName()).arg(needed).arg(label->width()));
+            clipped.append(QStringLiteral("%1: %2 px in %3")
+                               .arg(label->objectName())
+                               .arg(needed)
+                               .arg(label->width()));
     }
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u'\n')));
 }
@@ -261,7 +266,8 @@ void TestWizard::counter_data()
     QTest::newRow("empty") << "" << QStringLiteral("Использовано 0 символов");
     QTest::newRow("one line") << "abc" << QStringLiteral("Использовано 3 символов");
     QTest::newRow("two lines of two") << "ab\ncd" << QStringLiteral("Использовано 6 символов");
-    QTest::newRow("trailing break") << QStringLiteral("слово\n") << QStringLiteral("Использовано 7 символов");
+    QTest::newRow("trailing break")
+        << QStringLiteral("слово\n") << QStringLiteral("Использовано 7 символов");
 }
 
 void TestWizard::counter()
@@ -309,10 +315,18 @@ void TestWizard::robots_data()
     QTest::addColumn<QString>("index");
     QTest::addColumn<QString>("follow");
 
-    QTest::newRow("first on screen") << "RadioButton1" << "index" << "follow";
-    QTest::newRow("second on screen") << "RadioButton2" << "index" << "nofollow";
-    QTest::newRow("third on screen") << "RadioButton4" << "noindex" << "follow";
-    QTest::newRow("fourth on screen") << "RadioButton3" << "noindex" << "nofollow";
+    QTest::newRow("first on screen") << "RadioButton1"
+                                     << "index"
+                                     << "follow";
+    QTest::newRow("second on screen") << "RadioButton2"
+                                      << "index"
+                                      << "nofollow";
+    QTest::newRow("third on screen") << "RadioButton4"
+                                     << "noindex"
+                                     << "follow";
+    QTest::newRow("fourth on screen") << "RadioButton3"
+                                      << "noindex"
+                                      << "nofollow";
 }
 
 void TestWizard::robots()
@@ -333,23 +347,34 @@ void TestWizard::delay_data()
     QTest::addColumn<QString>("stored");
 
     const QString refused;
-    QTest::newRow("empty") << "" << "none";
-    QTest::newRow("two digits") << "30" << "30";
-    QTest::newRow("leading blank") << " 30" << " 30";
+    QTest::newRow("empty") << ""
+                           << "none";
+    QTest::newRow("two digits") << "30"
+                                << "30";
+    QTest::newRow("leading blank") << " 30"
+                                   << " 30";
     QTest::newRow("trailing blank") << "30 " << refused;
     QTest::newRow("letter") << "3a" << refused;
-    QTest::newRow("plus") << "+7" << "+7";
-    QTest::newRow("negative") << "-5" << "-5";
-    QTest::newRow("zero") << "0" << "0";
-    QTest::newRow("dollar hex") << "$1E" << "$1E";
-    QTest::newRow("0x hex") << "0x1e" << "0x1e";
-    QTest::newRow("x hex") << "x1E" << "x1E";
+    QTest::newRow("plus") << "+7"
+                          << "+7";
+    QTest::newRow("negative") << "-5"
+                              << "-5";
+    QTest::newRow("zero") << "0"
+                          << "0";
+    QTest::newRow("dollar hex") << "$1E"
+                                << "$1E";
+    QTest::newRow("0x hex") << "0x1e"
+                            << "0x1e";
+    QTest::newRow("x hex") << "x1E"
+                           << "x1E";
     QTest::newRow("dollar alone") << "$" << refused;
     QTest::newRow("0x alone") << "0x" << refused;
     QTest::newRow("fraction") << "1.5" << refused;
-    QTest::newRow("largest") << "2147483647" << "2147483647";
+    QTest::newRow("largest") << "2147483647"
+                             << "2147483647";
     QTest::newRow("too large") << "2147483648" << refused;
-    QTest::newRow("smallest") << "-2147483648" << "-2147483648";
+    QTest::newRow("smallest") << "-2147483648"
+                              << "-2147483648";
     QTest::newRow("too small") << "-2147483649" << refused;
     QTest::newRow("the word none") << "none" << refused;
 }

@@ -22,8 +22,8 @@ int visiblePage(const TForm1& form)
 
 bool forwardTo(TForm1& form, int page)
 {
-    static const char* const forward[] = {nullptr,   "BitBtn2",  "BitBtn3",  "BitBtn5",
-                                          "BitBtn7", "BitBtn9",  "BitBtn11", "BitBtn13",
+    static const char* const forward[] = {nullptr,    "BitBtn2", "BitBtn3",  "BitBtn5",
+                                          "BitBtn7",  "BitBtn9", "BitBtn11", "BitBtn13",
                                           "BitBtn15", "BitBtn17"};
     for (int step = 0; step < 11 && visiblePage(form) != page; ++step) {
         const int now = visiblePage(form);

@@ -5,8 +5,7 @@
 #include <QString>
 
 // Finds a control of the window by its name; fails the test when there is none.
-template <class T = QWidget>
-T* control(const QWidget& window, const char* name)
+template <class T = QWidget> T* control(const QWidget& window, const char* name)
 {
     T* found = window.findChild<T*>(QLatin1String(name));
     if (!found)

@@ -12,8 +12,9 @@ QStringList headBlockLines(const WizardValues& v)
         block += LineBreak;
     };
     const auto meta = [&add](const char* kind, const char* name, const QString& content) {
-        add(QStringLiteral("<META %1=\"%2\" CONTENT=\"").arg(QLatin1String(kind), QLatin1String(name))
-            + content + QStringLiteral("\">"));
+        add(QStringLiteral("<META %1=\"%2\" CONTENT=\"")
+                .arg(QLatin1String(kind), QLatin1String(name)) +
+            content + QStringLiteral("\">"));
     };
 
     add(QStringLiteral("<HTML>"));

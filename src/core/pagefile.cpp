@@ -56,8 +56,8 @@ const CodePageTables& codePage()
 // The permission bits as stored; Qt's "User" flags describe this process, not the file.
 QFileDevice::Permissions modeBits(const QFileInfo& info)
 {
-    return info.permissions()
-           & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    return info.permissions() &
+           ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
 }
 
 } // namespace
@@ -108,18 +108,22 @@ const char* nextBreak(const char* p, const char* end)
 qsizetype loneBreaks(QByteArrayView bytes)
 {
     // memchr hops from line to line; lone CRs are CRs less those of CR LF pairs.
+    if (bytes.isEmpty())
+        return 0;
     const char* const begin = bytes.data();
     const char* const end = begin + bytes.size();
     qsizetype loneLf = 0;
     qsizetype pairs = 0;
     qsizetype cr = 0;
-    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))); ++p) {
+    for (const char* p = begin;
+         (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))); ++p) {
         if (p > begin && p[-1] == '\r')
             ++pairs;
         else
             ++loneLf;
     }
-    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p)))); ++p)
+    for (const char* p = begin;
+         (p = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p)))); ++p)
         ++cr;
     return loneLf + cr - pairs;
 }
@@ -127,6 +131,8 @@ qsizetype loneBreaks(QByteArrayView bytes)
 // Appends the bytes with lone CRs and LFs made into pairs.
 void appendCrlf(QByteArray& out, QByteArrayView bytes)
 {
+    if (bytes.isEmpty())
+        return;
     const char* const end = bytes.data() + bytes.size();
     const char* start = bytes.data();
     for (const char* p = nextBreak(start, end); p < end; p = nextBreak(p, end)) {
@@ -217,7 +223,8 @@ void saveFileSafely(const QString& path, QByteArrayView bytes)
     const QString target = link.exists() ? link.canonicalFilePath() : link.absoluteFilePath();
     const QString shown = QDir::toNativeSeparators(path);
     const auto fail = [&shown](const QString& reason) {
-        throw WriteFailure(QStringLiteral("Не удаётся записать файл \"%1\": %2").arg(shown, reason));
+        throw WriteFailure(
+            QStringLiteral("Не удаётся записать файл \"%1\": %2").arg(shown, reason));
     };
 
     const QFileInfo info(target);
@@ -250,7 +257,8 @@ void saveFileSafely(const QString& path, QByteArrayView bytes)
     if (!file.commit())
         fail(file.errorString());
 #ifdef Q_OS_UNIX
-    const int dir = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    const int dir =
+        ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

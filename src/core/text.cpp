@@ -1,6 +1,5 @@
 #include "text.h"
 
-
 namespace velmarin {
 
 QStringList splitLines(QStringView text)

@@ -28,8 +28,7 @@ void showErrorReport(QWidget* parent, const QString& text);
 // It never reaches Qt's frames, which are not exception-safe.
 void runGuarded(QWidget* owner, const std::function<void()>& handler);
 
-template <class Window>
-auto guarded(Window* window, void (Window::*handler)())
+template <class Window> auto guarded(Window* window, void (Window::*handler)())
 {
     return [window, handler] { runGuarded(window, [window, handler] { (window->*handler)(); }); };
 }
