@@ -6,7 +6,8 @@ class QLabel;
 
 namespace velmarin {
 
-// A single-line edit with its own label standing above it.
+// A single-line edit with its own label standing above it, a child of the same parent (so give
+// it one).
 class LabeledEdit : public QLineEdit
 {
     Q_OBJECT
