@@ -9,23 +9,68 @@
 #include <QTest>
 #include <QTimer>
 
+#include <utility>
+
+namespace {
+
+int answering = 0;
+QStringList unexpected;
+
+bool isModalShow(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Show || !watched->isWidgetType())
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    return widget->isWindow() && widget->isModal();
+}
+
+class Fallback : public QObject
+{
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (answering == 0 && isModalShow(watched, event)) {
+            auto* widget = static_cast<QWidget*>(watched);
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            unexpected.append(
+                widget->windowTitle() + QStringLiteral(": ") +
+                (box ? box->text() : QString::fromLatin1(widget->metaObject()->className())));
+            QTimer::singleShot(0, widget, &QWidget::close);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void guardAgainstUnexpectedDialogs()
+{
+    static Fallback fallback;
+    qApp->installEventFilter(&fallback);
+}
+
+QStringList unexpectedDialogs()
+{
+    return std::exchange(unexpected, {});
+}
+
 ModalAnswers::ModalAnswers(QList<Answer> answers) : m_answers(std::move(answers))
 {
+    ++answering;
     qApp->installEventFilter(this);
 }
 
 ModalAnswers::~ModalAnswers()
 {
     qApp->removeEventFilter(this);
+    --answering;
 }
 
 bool ModalAnswers::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::Show || !watched->isWidgetType())
+    if (!isModalShow(watched, event))
         return false;
     auto* widget = static_cast<QWidget*>(watched);
-    if (!widget->isWindow() || !widget->isModal())
-        return false;
 
     SeenDialog dialog{QString::fromLatin1(widget->metaObject()->className()),
                       widget->windowTitle(),

@@ -40,6 +40,11 @@ private:
     QList<Answer> m_answers;
 };
 
+// From now on, a modal dialog that opens while no ModalAnswers lives is closed at once, so a
+// test never hangs on it; unexpectedDialogs() hands over what was closed, for cleanup() to fail on.
+void guardAgainstUnexpectedDialogs();
+QStringList unexpectedDialogs();
+
 // Counts beeps while it lives.
 class BeepCounter
 {

@@ -44,6 +44,7 @@ class TestAbout : public QObject
 
 private slots:
     void initTestCase();
+    void cleanup();
     void showsNameVersionAndMaker();
     void textsFitTheirLabels_data();
     void textsFitTheirLabels();
@@ -55,9 +56,16 @@ private slots:
     void webLinkTurnsRedUnderMouse();
 };
 
+void TestAbout::cleanup()
+{
+    const QStringList unexpected = unexpectedDialogs();
+    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
+}
+
 void TestAbout::initTestCase()
 {
     setupApplication(*qApp, QStringLiteral("Velmarin 1.0"));
+    guardAgainstUnexpectedDialogs();
 }
 
 void TestAbout::showsNameVersionAndMaker()

@@ -92,6 +92,7 @@ private:
 void TestApply::initTestCase()
 {
     setupApplication(*qApp, QStringLiteral("Velmarin 1.0"));
+    guardAgainstUnexpectedDialogs();
 }
 
 void TestApply::init()
@@ -104,6 +105,8 @@ void TestApply::init()
 
 void TestApply::cleanup()
 {
+    const QStringList unexpected = unexpectedDialogs();
+    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
     m_form.reset();
     m_dir.reset();
 }

@@ -37,6 +37,7 @@ class TestToolkit : public QObject
 
 private slots:
     void initTestCase();
+    void cleanup();
     void errorReportStopsTheHandler_data();
     void errorReportStopsTheHandler();
     void messageBoxHasTitleTextAndOk();
@@ -49,9 +50,16 @@ private slots:
     void missingFacesFallBackToMetricCompatibleOnes();
 };
 
+void TestToolkit::cleanup()
+{
+    const QStringList unexpected = unexpectedDialogs();
+    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
+}
+
 void TestToolkit::initTestCase()
 {
     setupApplication(*qApp, QStringLiteral("Velmarin 1.0"));
+    guardAgainstUnexpectedDialogs();
 }
 
 void TestToolkit::errorReportStopsTheHandler_data()

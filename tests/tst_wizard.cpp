@@ -58,6 +58,7 @@ private:
 void TestWizard::initTestCase()
 {
     setupApplication(*qApp, QStringLiteral("Velmarin 1.0"));
+    guardAgainstUnexpectedDialogs();
     m_page = m_dir.filePath(QStringLiteral("page.htm"));
 }
 
@@ -74,6 +75,8 @@ void TestWizard::init()
 
 void TestWizard::cleanup()
 {
+    const QStringList unexpected = unexpectedDialogs();
+    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
     m_form.reset();
 }
 
