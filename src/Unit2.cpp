@@ -14,7 +14,7 @@ TAboutBox::TAboutBox(QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       ui(new Ui::TAboutBox)
 {
-    QFont font(QStringLiteral("MS Sans Serif"));
+    QFont font(installedFace(QStringLiteral("MS Sans Serif")));
     font.setPixelSize(13);
     font.setBold(true);
     setFont(font);

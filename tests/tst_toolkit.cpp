@@ -185,7 +185,9 @@ void TestToolkit::missingFacesFallBackToMetricCompatibleOnes_data()
 void TestToolkit::missingFacesFallBackToMetricCompatibleOnes()
 {
     QFETCH(QString, family);
-    const QString found = QFontInfo(QFont(family)).family();
+    const QString face = installedFace(family);
+    QVERIFY2(face == family || face == u"Arial" || face == u"Liberation Sans", qPrintable(face));
+    const QString found = QFontInfo(QFont(face)).family();
     QVERIFY2(found == family || found == QStringLiteral("Liberation Sans") ||
                  found == QStringLiteral("Arial"),
              qPrintable(found));

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFont>
+#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -55,6 +56,18 @@ void setupApplication(QApplication& app, const QString& text)
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+}
+
+QString installedFace(const QString& family)
+{
+    const QStringList installed = QFontDatabase::families();
+    for (const QString& face : QStringList(family) + QFont::substitutes(family)) {
+        for (const QString& name : installed) {
+            if (name.compare(face, Qt::CaseInsensitive) == 0)
+                return name;
+        }
+    }
+    return family;
 }
 
 void showMessage(QWidget* parent, const QString& text)

@@ -18,6 +18,10 @@ QString applicationTitle();
 // metric-compatible ones.
 void setupApplication(QApplication& app, const QString& title);
 
+// The face to draw in for a named one: itself where it is installed, else its first installed
+// substitute. Cheaper than letting the font system resolve a missing name on its own.
+QString installedFace(const QString& family);
+
 // A modal box with the application title, the text and an OK button.
 void showMessage(QWidget* parent, const QString& text);
 
