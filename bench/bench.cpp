@@ -5,6 +5,7 @@
 #include "pagefile.h"
 #include "text.h"
 #include "toolkit.h"
+#include "wizarddriver.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -188,11 +188,9 @@ int main(int argc, char* argv[])
         const QString page = dir.filePath(QStringLiteral("page-10.htm"));
         TForm1 form;
         form.show();
-        form.findChild<QLineEdit*>(QStringLiteral("LabeledEdit1"))->setText(page);
-        for (const char* forward : {"BitBtn2", "BitBtn3", "BitBtn5", "BitBtn7", "BitBtn9",
-                                    "BitBtn11", "BitBtn13", "BitBtn15", "BitBtn17"})
-            form.findChild<QPushButton*>(QLatin1String(forward))->click();
-        auto* preview = form.findChild<QPlainTextEdit*>(QStringLiteral("Memo4"));
+        control<QLineEdit>(form, "LabeledEdit1")->setText(page);
+        forwardTo(form, 11);
+        auto* preview = control<QPlainTextEdit>(form, "Memo4");
         const QString written = decodeAnsi(spliceHead(head, readFileBytes(page)));
         const double floor = fastest(9, [&] {
             preview->setPlainText(head);
@@ -235,7 +233,7 @@ int main(int argc, char* argv[])
         std::printf("%-40s %10.2f us a block of thirteen lines\n", "head block", block / n * 1e6);
 
         TForm1 form;
-        form.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->setPlainText(QString(140, u'ж'));
+        control<QPlainTextEdit>(form, "Memo1")->setPlainText(QString(140, u'ж'));
         const int keys = 20000;
         const double key = fastest(3, [&] {
             for (int i = 0; i < keys; ++i)

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QScreen>
 
 using namespace velmarin;
 
@@ -52,9 +51,7 @@ TForm1::TForm1(QWidget* parent)
     setFont(font);
     ui->setupUi(this);
     setFixedSize(537, 242);
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen()->availableGeometry().center());
-    move(frame.topLeft());
+    centreOnScreen(this);
 
     connect(ui->LabeledEdit1, &QLineEdit::textChanged, this,
             guarded(this, &TForm1::LabeledEdit1Change));

@@ -5,7 +5,6 @@
 #include "ui_Unit2.h"
 
 #include <QMouseEvent>
-#include <QScreen>
 
 using namespace velmarin;
 
@@ -61,8 +60,6 @@ bool TAboutBox::eventFilter(QObject* watched, QEvent* event)
 void TAboutBox::showEvent(QShowEvent* event)
 {
     // Centred on the screen, not over the wizard, every time it opens.
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen()->availableGeometry().center());
-    move(frame.topLeft());
+    centreOnScreen(this);
     QDialog::showEvent(event);
 }

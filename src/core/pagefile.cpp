@@ -15,7 +15,6 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -104,7 +103,7 @@ const char* nextBreak(const char* p, const char* end)
     return cr ? cr : stop;
 }
 
-// How many bytes appendCrlf adds: one for each lone CR or LF.
+// How many bytes pairing the breaks adds: one for each lone CR or LF.
 qsizetype loneBreaks(QByteArrayView bytes)
 {
     // memchr hops from line to line; lone CRs are CRs less those of CR LF pairs.
@@ -128,14 +127,14 @@ qsizetype loneBreaks(QByteArrayView bytes)
     return loneLf + cr - pairs;
 }
 
-// Appends the bytes with lone CRs and LFs made into pairs.
-void appendCrlf(QByteArray& out, QByteArrayView bytes)
+// The bytes with their lone CRs and LFs made into pairs, given how many there are.
+QByteArray pairBreaks(QByteArrayView bytes, qsizetype lone)
 {
-    if (bytes.isEmpty())
-        return;
+    QByteArray out;
+    out.reserve(bytes.size() + lone);
     const char* const end = bytes.data() + bytes.size();
     const char* start = bytes.data();
-    for (const char* p = nextBreak(start, end); p < end; p = nextBreak(p, end)) {
+    for (const char* p = lone ? nextBreak(start, end) : end; p < end; p = nextBreak(p, end)) {
         if (*p == '\r' && p + 1 < end && p[1] == '\n') {
             p += 2;
             continue;
@@ -145,16 +144,14 @@ void appendCrlf(QByteArray& out, QByteArrayView bytes)
         start = ++p;
     }
     out.append(start, end - start);
+    return out;
 }
 
 } // namespace
 
 QByteArray crlfLineBreaks(QByteArrayView bytes)
 {
-    QByteArray out;
-    out.reserve(bytes.size() + loneBreaks(bytes));
-    appendCrlf(out, bytes);
-    return out;
+    return pairBreaks(bytes, loneBreaks(bytes));
 }
 
 qsizetype bodyTagPosition(QByteArrayView page)
@@ -177,8 +174,8 @@ QByteArray spliceHead(QStringView head, QByteArray page)
     const qsizetype body = bodyTagPosition(page);
     if (body > 0)
         page.remove(0, body);
-    if (loneBreaks(page) > 0)
-        page = crlfLineBreaks(page);
+    if (const qsizetype lone = loneBreaks(page))
+        page = pairBreaks(page, lone);
     return page.prepend(encodeAnsi(head));
 }
 
@@ -245,12 +242,9 @@ void saveFileSafely(const QString& path, QByteArrayView bytes)
     if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.flush())
         abandon(file.errorString());
 #ifdef Q_OS_UNIX
-    if (info.exists()) {
-        // Keep the owner and group where we may; an ordinary user may not give files away.
-        struct stat old;
-        if (::stat(QFile::encodeName(target).constData(), &old) == 0)
-            (void)::fchown(file.handle(), old.st_uid, old.st_gid);
-    }
+    // Keep the owner and group where we may; an ordinary user may not give files away.
+    if (info.exists())
+        (void)::fchown(file.handle(), info.ownerId(), info.groupId());
     if (::fdatasync(file.handle()) != 0)
         abandon(qt_error_string(errno));
 #endif

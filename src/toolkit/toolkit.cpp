@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTextDocument>
 #include <QTranslator>
 
@@ -124,19 +125,20 @@ QString nameFilters(QStringView filter)
     return filters.join(QStringLiteral(";;"));
 }
 
+void centreOnScreen(QWidget* window)
+{
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(window->screen()->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+
 QString editorText(const QPlainTextEdit* editor)
 {
     // toPlainText() would also turn non-breaking spaces into plain ones.
     QString text = editor->document()->toRawText();
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
-            out += QStringLiteral("\r\n");
-        else
-            out += c;
-    }
-    return out;
+    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
+    return text;
 }
 
 } // namespace velmarin

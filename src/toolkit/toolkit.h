@@ -49,6 +49,9 @@ void openLink(const QUrl& url);
 // every file; the description is shown alone.
 QString nameFilters(QStringView filter);
 
+// Places the window in the middle of its screen.
+void centreOnScreen(QWidget* window);
+
 // An editor's text exactly as it stands, its line breaks as CR LF.
 QString editorText(const QPlainTextEdit* editor);
 
