@@ -18,6 +18,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -124,19 +125,22 @@ qint64 peakAdded(const std::function<void()>& work)
     return (statusKb("VmHWM:") - before) * 1024;
 }
 
-// Median wall-clock seconds from starting each program to its end, taking turns so that
-// the machine's moods fall on all of them alike.
+// Median seconds from starting each program to its window first painted (each program prints
+// that moment), taking turns so that the machine's moods fall on all of them alike.
 std::vector<double> startups(const QStringList& programs)
 {
+    using Clock = std::chrono::steady_clock;
     std::vector<std::vector<double>> times(programs.size());
     for (int run = 0; run < 21; ++run) {
         for (int i = 0; i < programs.size(); ++i) {
             QProcess process;
-            QElapsedTimer timer;
-            timer.start();
+            const auto start = Clock::now();
             process.start(programs[i], {});
-            process.waitForFinished(30000);
-            times[i].push_back(timer.nsecsElapsed() / 1e9);
+            if (!process.waitForFinished(30000) || process.exitCode() != 0)
+                qFatal("%s did not start", qPrintable(programs[i]));
+            const Clock::time_point shown{
+                std::chrono::nanoseconds(process.readAllStandardOutput().trimmed().toLongLong())};
+            times[i].push_back(std::chrono::duration<double>(shown - start).count());
         }
     }
     std::vector<double> medians;
