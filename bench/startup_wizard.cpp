@@ -5,12 +5,11 @@
 #include "firstpaint.h"
 
 #include <QApplication>
-#include <QIcon>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/velmarin.png")));
+    QApplication::setWindowIcon(velmarin::picture(QStringLiteral(":/images/velmarin.png")));
     velmarin::setupApplication(app, QStringLiteral("Velmarin 1.0"));
     TForm1 Form1;
     quitAfterFirstPaint(&Form1);

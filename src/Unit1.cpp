@@ -50,6 +50,7 @@ TForm1::TForm1(QWidget* parent)
     font.setBold(true);
     setFont(font);
     ui->setupUi(this);
+    showPictures(this);
     setFixedSize(537, 242);
     centreOnScreen(this);
 

@@ -18,6 +18,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     font.setBold(true);
     setFont(font);
     ui->setupUi(this);
+    showPictures(this);
     setFixedSize(298, 213);
 
     ui->Copyright->setText(QString::fromUtf8(settings::Copyright));

@@ -2,13 +2,12 @@
 #include "toolkit.h"
 
 #include <QApplication>
-#include <QIcon>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral(VELMARIN_APP_ID));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/velmarin.png")));
+    QApplication::setWindowIcon(velmarin::picture(QStringLiteral(":/images/velmarin.png")));
     velmarin::setupApplication(app, QStringLiteral("Velmarin 1.0"));
     TForm1 Form1;
     Form1.show();

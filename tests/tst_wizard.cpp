@@ -4,6 +4,7 @@
 #include "toolkit.h"
 #include "wizarddriver.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -33,6 +34,7 @@ private slots:
     void tabOrder_data();
     void tabOrder();
     void textsFitTheirLabels();
+    void picturesAreShown();
 
     void textsAreStoredAsTyped();
     void titleIsStoredAfresh();
@@ -216,6 +218,29 @@ void TestWizard::textsFitTheirLabels()
                                .arg(label->width()));
     }
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u'\n')));
+}
+
+void TestWizard::picturesAreShown()
+{
+    QVERIFY(!control<QLabel>(*m_form, "Image1")->pixmap().isNull());
+    QVERIFY(!control<QAbstractButton>(*m_form, "SpeedButton1")->icon().isNull());
+    // Each picture a widget names is the one it shows.
+    QStringList wrong;
+    for (const QWidget* widget : m_form->findChildren<QWidget*>()) {
+        const QString path = widget->property("picture").toString();
+        if (path.isEmpty())
+            continue;
+        QImage image;
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            image = button->icon().pixmap(16, 16).toImage();
+        else if (const auto* label = qobject_cast<const QLabel*>(widget))
+            image = label->pixmap().toImage();
+        const QImage expected = QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (expected.isNull() ||
+            image.convertToFormat(QImage::Format_ARGB32_Premultiplied) != expected)
+            wrong.append(widget->objectName() + u' ' + path);
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
 }
 
 void TestWizard::textsAreStoredAsTyped()

@@ -2,10 +2,14 @@
 
 #include "failure.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFont>
 #include <QFontDatabase>
+#include <QHash>
+#include <QImageReader>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -69,6 +73,30 @@ QString installedFace(const QString& family)
         }
     }
     return family;
+}
+
+QPixmap picture(const QString& path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
+void showPictures(QWidget* window)
+{
+    QHash<QString, QPixmap> read; // a window shows the same few pictures many times
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        const QString path = widget->property("picture").toString();
+        if (path.isEmpty())
+            continue;
+        auto known = read.constFind(path);
+        if (known == read.constEnd())
+            known = read.insert(path, picture(path));
+        if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            button->setIcon(*known);
+        else if (auto* label = qobject_cast<QLabel*>(widget))
+            label->setPixmap(*known);
+    }
 }
 
 void showMessage(QWidget* parent, const QString& text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QString>
 #include <QUrl>
 
@@ -21,6 +22,14 @@ void setupApplication(QApplication& app, const QString& title);
 // The face to draw in for a named one: itself where it is installed, else its first installed
 // substitute. Cheaper than letting the font system resolve a missing name on its own.
 QString installedFace(const QString& family);
+
+// One of the program's own PNG pictures. Read as PNG outright: left to guess, Qt would load
+// every image plugin installed to ask whether it knows the format, a few per cent of start-up.
+QPixmap picture(const QString& path);
+
+// Gives each widget of the window whose "picture" property names a picture that picture: a
+// button its icon, a label its pixmap. The window definitions name pictures that way.
+void showPictures(QWidget* window);
 
 // A modal box with the application title, the text and an OK button.
 void showMessage(QWidget* parent, const QString& text);
