@@ -7,12 +7,12 @@
 #include <QDesktopServices>
 #include <QFont>
 #include <QFontDatabase>
-#include <QHash>
 #include <QImageReader>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPixmapCache>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextDocument>
@@ -77,25 +77,26 @@ QString installedFace(const QString& family)
 
 QPixmap picture(const QString& path)
 {
+    QPixmap pixmap;
+    if (QPixmapCache::find(path, &pixmap))
+        return pixmap;
     QImageReader reader(path, "png");
     reader.setAutoDetectImageFormat(false);
-    return QPixmap::fromImage(reader.read());
+    pixmap = QPixmap::fromImage(reader.read());
+    QPixmapCache::insert(path, pixmap);
+    return pixmap;
 }
 
 void showPictures(QWidget* window)
 {
-    QHash<QString, QPixmap> read; // a window shows the same few pictures many times
     for (QWidget* widget : window->findChildren<QWidget*>()) {
         const QString path = widget->property("picture").toString();
         if (path.isEmpty())
             continue;
-        auto known = read.constFind(path);
-        if (known == read.constEnd())
-            known = read.insert(path, picture(path));
         if (auto* button = qobject_cast<QAbstractButton*>(widget))
-            button->setIcon(*known);
+            button->setIcon(picture(path));
         else if (auto* label = qobject_cast<QLabel*>(widget))
-            label->setPixmap(*known);
+            label->setPixmap(picture(path));
     }
 }
 

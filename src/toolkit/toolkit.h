@@ -23,8 +23,9 @@ void setupApplication(QApplication& app, const QString& title);
 // substitute. Cheaper than letting the font system resolve a missing name on its own.
 QString installedFace(const QString& family);
 
-// One of the program's own PNG pictures. Read as PNG outright: left to guess, Qt would load
-// every image plugin installed to ask whether it knows the format, a few per cent of start-up.
+// One of the program's own PNG pictures, read once and then shared. Read as PNG outright: left
+// to guess, Qt would load every image plugin installed to ask whether it knows the format, a
+// few per cent of start-up.
 QPixmap picture(const QString& path);
 
 // Gives each widget of the window whose "picture" property names a picture that picture: a
