@@ -15,11 +15,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace velmarin;
 
@@ -69,12 +74,14 @@ private slots:
     void writesNewPageAlone();
     void writesPreviewAsTyped();
     void keepsCharactersOutsideCodePage();
+    void keepsUtf8PageUtf8();
     void restartKeepsAnswers();
 
     void readOnlyFileIsLeftAlone();
     void vanishedFileGoesToErrorReport_data();
     void vanishedFileGoesToErrorReport();
     void unreadableFileGoesToErrorReport();
+    void fifoNeverFreezesTheWindow();
     void fullDiskLeavesOldFile();
     void unwritableNewFileGoesToErrorReport();
 
@@ -93,6 +100,8 @@ void TestApply::initTestCase()
 {
     setupApplication(*qApp, QStringLiteral("Velmarin 1.0"));
     guardAgainstUnexpectedDialogs();
+    // Backup copies of pages written in place go to a test folder.
+    QStandardPaths::setTestModeEnabled(true);
 }
 
 void TestApply::init()
@@ -379,6 +388,28 @@ void TestApply::keepsCharactersOutsideCodePage()
     QVERIFY(previewText(*m_form).contains(QStringLiteral("<TITLE>Цена — 5 €, &#937;</TITLE>")));
 }
 
+void TestApply::keepsUtf8PageUtf8()
+{
+    const QString page = copyFixture(QStringLiteral("utf8-cyrillic.htm"));
+    pick(page);
+    QVERIFY(forwardTo(*m_form, 2));
+    typeText(control(*m_form, "LabeledEdit2"), QStringLiteral("Ёлка «Снежинка»"));
+    QVERIFY(forwardTo(*m_form, 11));
+    const QString head =
+        QStringLiteral("<HTML>\r\n<HEAD>\r\n<META NAME=\"Generator\" CONTENT=\"Velmarin 1.0\">\r\n"
+                       "<META NAME=\"Robots\" CONTENT=\"index, follow\">\r\n"
+                       "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\r\n"
+                       "<TITLE>Ёлка «Снежинка»</TITLE>\r\n</HEAD>\r\n");
+    QCOMPARE(previewText(*m_form), head);
+
+    apply();
+
+    const QByteArray written = bytesOf(page);
+    QCOMPARE(written, head.toUtf8() + "<body>\r\n<p>Привет, мир!</p>\r\n</body>\r\n</html>\r\n");
+    QCOMPARE(previewText(*m_form), QString::fromUtf8(written));
+    checkButtonsDone();
+}
+
 void TestApply::restartKeepsAnswers()
 {
     const QString page = copyFixture(QStringLiteral("one-line.htm"));
@@ -489,15 +520,45 @@ void TestApply::unreadableFileGoesToErrorReport()
     checkButtonsReady();
 }
 
+void TestApply::fifoNeverFreezesTheWindow()
+{
+#ifdef Q_OS_UNIX
+    // Page 1 lets no FIFO through; one put in the page's place later must not freeze
+    // "Готово" or "Применить".
+    const QString page = copyFixture(QStringLiteral("utf8-cyrillic.htm"));
+    pick(page);
+    QVERIFY(forwardTo(*m_form, 9));
+    QVERIFY(QFile::remove(page));
+    QVERIFY(::mkfifo(QFile::encodeName(page).constData(), 0666) == 0);
+    QVERIFY(forwardTo(*m_form, 11));
+    QVERIFY(previewText(*m_form).contains(QStringLiteral("charset=windows-1251")));
+
+    ModalAnswers answers;
+    apply();
+
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(answers.seen[0].icon, QMessageBox::Critical);
+    QVERIFY(answers.seen[0].text.contains(page));
+    QVERIFY(!QFileInfo(page).isFile());
+    checkButtonsReady();
+#else
+    QSKIP("FIFOs are a Unix matter here");
+#endif
+}
+
 void TestApply::fullDiskLeavesOldFile()
 {
     const SmallDisk disk(m_dir->filePath(QStringLiteral("small")));
     if (!disk.unavailable().isEmpty())
         QSKIP(qPrintable(disk.unavailable()));
     const QString page = disk.filePath(QStringLiteral("page.htm"));
+    // Ten blocks of the disk exactly: the new page needs an eleventh.
     const QByteArray old =
-        "<html><head></head><body>" + QByteArray(40 * 1024, 'x') + "</body></html>";
+        "<html><head></head><body>" + QByteArray(40 * 1024 - 39, 'x') + "</body></html>";
     QVERIFY(writeBytes(page, old));
+    // Whatever room is left goes to another file: the longer page fits neither beside nor in
+    // place of the old one.
+    writeBytes(disk.filePath(QStringLiteral("filler")), QByteArray(64 * 1024, 'f'));
     pick(page);
     QVERIFY(forwardTo(*m_form, 11));
 
@@ -505,10 +566,10 @@ void TestApply::fullDiskLeavesOldFile()
     apply();
 
     QCOMPARE(answers.seen.size(), 1);
-    QCOMPARE(answers.seen[0].text, WriteFailed);
+    QCOMPARE(answers.seen[0].text, WriteFailed + QStringLiteral("\nНа диске недостаточно места."));
     QCOMPARE(bytesOf(page), old);
-    QCOMPARE(QDir(disk.filePath(QString())).entryList(QDir::Files | QDir::Hidden),
-             QStringList{"page.htm"});
+    QCOMPARE(QDir(disk.filePath(QString())).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+             (QStringList{"filler", "page.htm"}));
     checkButtonsReady();
 }
 
