@@ -74,6 +74,7 @@ private slots:
     void shortWriteLeavesOldFile_data();
     void shortWriteLeavesOldFile();
     void restoresPageWhenWriteFailsHalfway();
+    void writesNothingWithoutBackup();
     void reportsFailedRename();
     void fullDisk_data();
     void fullDisk();
@@ -356,6 +357,33 @@ void TestPageSave::restoresPageWhenWriteFailsHalfway()
                                     "сохранена в \"%1\".")
                          .arg(backup));
     QCOMPARE(bytesOf(backup), Old);
+    // The page may be private.
+    QCOMPARE(identityOf(backup).mode, 0600u);
+}
+
+void TestPageSave::writesNothingWithoutBackup()
+{
+    const QString page = m_dir->filePath(QStringLiteral("page.htm"));
+    const QString notFolder = m_dir->filePath(QStringLiteral("home"));
+    QVERIFY(writeBytes(page, Old));
+    QVERIFY(writeBytes(notFolder, "a file where the cache folder would be"));
+    QVERIFY(::link(QFile::encodeName(page).constData(),
+                   QFile::encodeName(m_dir->filePath(QStringLiteral("other.htm"))).constData()) ==
+            0);
+
+    ChildSetting homeless;
+    homeless.home = notFolder;
+    const ChildReport report = inChild([&] { return saveAndTell(page, New); }, homeless);
+
+    QCOMPARE(report.exitCode, 0);
+    QVERIFY2(report.output.startsWith("failed: ") &&
+                 report.output.endsWith(
+                     QStringLiteral("\nНе удаётся создать резервную копию в папке \"%1/.qttest/"
+                                    "cache/tst_pagesave/backups\".")
+                         .arg(notFolder)
+                         .toUtf8()),
+             report.output.constData());
+    QCOMPARE(bytesOf(page), Old);
 }
 
 void TestPageSave::reportsFailedRename()

@@ -2,12 +2,12 @@
 
 #include "failure.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 #include <atomic>
 #include <cerrno>
@@ -237,17 +237,24 @@ Replaced replaceFile(const QString& target, const QString& shown, QByteArrayView
     return Replaced::Done;
 }
 
-// A synced copy of the page's old bytes in the cache folder; its path.
+// A synced copy of the page's old bytes in the cache folder, named after the page and the
+// time; its path.
 QString writeBackup(const QString& target, const QString& shown, QByteArrayView old)
 {
     const QString folder = backupFolder();
     const QString noBackup = QStringLiteral("Не удаётся создать резервную копию в папке \"%1\".")
                                  .arg(QDir::toNativeSeparators(folder));
     QDir().mkpath(folder);
-    QTemporaryFile backup(folder + u'/' + QFileInfo(target).fileName() + QStringLiteral(".XXXXXX"));
-    backup.setAutoRemove(false);
-    if (!backup.open())
-        refuseFor(shown, errno, backup.errorString(), noBackup);
+    const QString stem = folder + u'/' + QFileInfo(target).fileName() + u'.' +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QFile backup;
+    for (int n = 0; !backup.isOpen(); ++n) {
+        backup.setFileName(n ? stem + u'-' + QString::number(n) : stem);
+        if (!backup.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                         QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+            !backup.exists())
+            refuseFor(shown, errno, backup.errorString(), noBackup);
+    }
     if (!writeAll(backup, old) || !syncData(backup)) {
         const int error = errno;
         const QString text = backup.errorString();
@@ -256,6 +263,12 @@ QString writeBackup(const QString& target, const QString& shown, QByteArrayView 
     }
     syncFolder(folder);
     return backup.fileName();
+}
+
+// Some file systems refuse a truncation to the size a file already has.
+bool cutTo(QFile& page, qint64 size)
+{
+    return page.size() == size || page.resize(size);
 }
 
 // Reserves room for the new content, so that a full disk shows before the page changes;
@@ -283,17 +296,16 @@ void writeInPlace(QFile& page, const QString& target, const QString& shown, QByt
     const QString backup = writeBackup(target, shown, old);
 
     if (const int error = reserveSpace(page, bytes.size())) {
-        if (page.size() != old.size())
-            page.resize(old.size());
+        cutTo(page, old.size());
         QFile::remove(backup);
         refuseFor(shown, error, QString());
     }
-    if (!page.seek(0) || !writeAll(page, bytes, inPlaceWriteLimit) || !page.resize(bytes.size()) ||
+    if (!page.seek(0) || !writeAll(page, bytes, inPlaceWriteLimit) || !cutTo(page, bytes.size()) ||
         !syncData(page)) {
         const int error = errno;
         const QString text = page.errorString();
         const bool restored =
-            page.seek(0) && writeAll(page, old) && page.resize(old.size()) && syncData(page);
+            page.seek(0) && writeAll(page, old) && cutTo(page, old.size()) && syncData(page);
         const QString where = QDir::toNativeSeparators(backup);
         refuseFor(shown, error, text,
                   restored ? QStringLiteral("Прежнее содержимое файла восстановлено; "
