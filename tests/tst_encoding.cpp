@@ -84,6 +84,10 @@ void TestEncoding::detectsPageEncoding_data()
         << utf8("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">"
                 "<body>Привет")
         << Ansi;
+    QTest::newRow("charset named in a description is no declaration")
+        << utf8("<meta name=\"description\" content=\"charset=utf-8 > all\">"
+                "<meta charset=\"windows-1251\"><body>Привет")
+        << Ansi;
     QTest::newRow("declaration after the body tag does not count")
         << cp1251("<body><meta charset=\"utf-8\">Привет") << Ansi;
     QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE<\0h\0", 6) << Ansi;
@@ -110,6 +114,10 @@ void TestEncoding::previewNamesEncoding_data()
     QTest::newRow("changed by the user to koi8-r")
         << QStringLiteral("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
                           "charset=koi8-r\">")
+        << Ansi;
+    QTest::newRow("a description that mentions charset=utf-8")
+        << QStringLiteral("<META NAME=\"Description\" CONTENT=\"<meta charset=utf-8>\">\r\n") +
+               HeadAnsi
         << Ansi;
     QTest::newRow("line removed") << QStringLiteral("<HTML><HEAD></HEAD>") << Ansi;
 }

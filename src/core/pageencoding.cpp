@@ -27,25 +27,81 @@ qsizetype indexOfInsensitive(QByteArrayView text, QByteArrayView what, qsizetype
     return haystack.indexOf(QLatin1StringView(what.data(), what.size()), from, Qt::CaseInsensitive);
 }
 
-// The value after "charset" and "=" in one tag, or nothing.
-QByteArrayView charsetIn(QByteArrayView tag)
+// The value after "charset" and "=" in a Content-Type value, or nothing.
+QByteArrayView charsetIn(QByteArrayView contentType)
 {
-    for (qsizetype at = 0; (at = indexOfInsensitive(tag, "charset", at)) >= 0;) {
+    for (qsizetype at = 0; (at = indexOfInsensitive(contentType, "charset", at)) >= 0;) {
         qsizetype i = at += 7;
-        while (i < tag.size() && isBlank(tag[i]))
+        while (i < contentType.size() && isBlank(contentType[i]))
             ++i;
-        if (i >= tag.size() || tag[i] != '=')
+        if (i >= contentType.size() || contentType[i] != '=')
             continue;
         ++i;
-        while (i < tag.size() && (isBlank(tag[i]) || tag[i] == '"' || tag[i] == '\''))
+        while (i < contentType.size() &&
+               (isBlank(contentType[i]) || contentType[i] == '"' || contentType[i] == '\''))
             ++i;
         qsizetype end = i;
-        while (end < tag.size() && isCharsetChar(tag[end]))
+        while (end < contentType.size() && isCharsetChar(contentType[end]))
             ++end;
         if (end > i)
-            return tag.sliced(i, end - i);
+            return contentType.sliced(i, end - i);
     }
     return {};
+}
+
+struct MetaTag
+{
+    QByteArrayView charset;
+    QByteArrayView httpEquiv;
+    QByteArrayView content;
+    qsizetype end = 0;
+};
+
+// The attributes of a META tag whose attributes start at i, read up to the tag's closing
+// bracket outside quotes, where a typed value may hold one.
+MetaTag metaTagAt(QByteArrayView html, qsizetype i)
+{
+    MetaTag tag;
+    const qsizetype size = html.size();
+    while (i < size && html[i] != '>') {
+        if (isBlank(html[i]) || html[i] == '/') {
+            ++i;
+            continue;
+        }
+        const qsizetype nameStart = i;
+        while (i < size && !isBlank(html[i]) && html[i] != '=' && html[i] != '>')
+            ++i;
+        const QByteArray name = html.sliced(nameStart, i - nameStart).toByteArray().toLower();
+        while (i < size && isBlank(html[i]))
+            ++i;
+        QByteArrayView value;
+        if (i < size && html[i] == '=') {
+            ++i;
+            while (i < size && isBlank(html[i]))
+                ++i;
+            if (i < size && (html[i] == '"' || html[i] == '\'')) {
+                const char quote = html[i++];
+                qsizetype end = html.indexOf(quote, i);
+                if (end < 0)
+                    end = size;
+                value = html.sliced(i, end - i);
+                i = qMin(end + 1, size);
+            } else {
+                const qsizetype start = i;
+                while (i < size && !isBlank(html[i]) && html[i] != '>')
+                    ++i;
+                value = html.sliced(start, i - start);
+            }
+        }
+        if (name == "charset")
+            tag.charset = value;
+        else if (name == "http-equiv")
+            tag.httpEquiv = value;
+        else if (name == "content")
+            tag.content = value;
+    }
+    tag.end = i;
+    return tag;
 }
 
 bool isUtf8Name(QByteArrayView charset)
@@ -74,13 +130,16 @@ QByteArray declaredCharset(QByteArrayView html)
 {
     for (qsizetype at = 0; (at = indexOfInsensitive(html, "<meta", at)) >= 0;) {
         at += 5;
-        qsizetype end = html.indexOf('>', at);
-        if (end < 0)
-            end = html.size();
-        const QByteArrayView charset = charsetIn(html.sliced(at, end - at));
+        if (at < html.size() && !isBlank(html[at]) && html[at] != '/')
+            continue;
+        const MetaTag tag = metaTagAt(html, at);
+        QByteArrayView charset = tag.charset.trimmed();
+        if (charset.isEmpty() &&
+            tag.httpEquiv.trimmed().compare("content-type", Qt::CaseInsensitive) == 0)
+            charset = charsetIn(tag.content);
         if (!charset.isEmpty())
             return charset.toByteArray().toLower();
-        at = end;
+        at = tag.end;
     }
     return {};
 }

@@ -15,7 +15,8 @@ QByteArrayView utf8ByteOrderMark(QByteArrayView page);
 // is not changed: pairing its line breaks would break its characters.
 QString wideEncodingName(QByteArrayView page);
 
-// The charset the first META tag declaring one names, in small letters; empty without one.
+// The charset the first META tag declaring one names (its charset attribute, or the charset of
+// a Content-Type http-equiv), in small letters; empty without one.
 QByteArray declaredCharset(QByteArrayView html);
 
 // A page is UTF-8 when it starts with the UTF-8 byte order mark, when its part before the
