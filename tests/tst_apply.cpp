@@ -2,6 +2,7 @@
 #include "headblock.h"
 #include "modal.h"
 #include "pagefile.h"
+#include "pagesave.h"
 #include "testfiles.h"
 #include "text.h"
 #include "toolkit.h"
@@ -24,6 +25,7 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 using namespace velmarin;
@@ -83,6 +85,7 @@ private slots:
     void unreadableFileGoesToErrorReport();
     void fifoNeverFreezesTheWindow();
     void fullDiskLeavesOldFile();
+    void failedWriteSaysWhyAndWhereTheBackupIs();
     void unwritableNewFileGoesToErrorReport();
 
 private:
@@ -571,6 +574,40 @@ void TestApply::fullDiskLeavesOldFile()
     QCOMPARE(QDir(disk.filePath(QString())).entryList(QDir::Files | QDir::Hidden, QDir::Name),
              (QStringList{"filler", "page.htm"}));
     checkButtonsReady();
+}
+
+void TestApply::failedWriteSaysWhyAndWhereTheBackupIs()
+{
+#ifdef Q_OS_UNIX
+    // A second name makes the page be written in place; the disk then fails half-way.
+    const QString page = copyFixture(QStringLiteral("one-line.htm"));
+    QVERIFY(::link(QFile::encodeName(page).constData(),
+                   QFile::encodeName(m_dir->filePath(QStringLiteral("second.htm"))).constData()) ==
+            0);
+    const QByteArray old = bytesOf(page);
+    pick(page);
+    QVERIFY(forwardTo(*m_form, 11));
+    setInPlaceWriteLimit(20);
+    const auto unlimited = qScopeGuard([] { setInPlaceWriteLimit(-1); });
+
+    ModalAnswers answers;
+    apply();
+
+    const QStringList copies = QDir(backupFolder()).entryList(QDir::Files);
+    QCOMPARE(copies.size(), 1);
+    const QString backup = QDir::toNativeSeparators(backupFolder() + u'/' + copies.first());
+    QVERIFY(QFile::remove(backup));
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(answers.seen[0].text,
+             WriteFailed + QStringLiteral("\nОшибка ввода-вывода: диск или носитель неисправен.\n"
+                                          "Прежнее содержимое файла восстановлено; его копия "
+                                          "сохранена в \"%1\".")
+                               .arg(backup));
+    QCOMPARE(bytesOf(page), old);
+    checkButtonsReady();
+#else
+    QSKIP("hard links are a Unix matter here");
+#endif
 }
 
 void TestApply::unwritableNewFileGoesToErrorReport()
