@@ -133,10 +133,13 @@ void TestPageFile::savesAndKeepsPermissions()
     saveFileSafely(path, "new");
 
     QCOMPARE(readFileBytes(path), QByteArray("new"));
-    QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), mode);
     QCOMPARE(
         QDir(m_dir.path()).entryList({QStringLiteral("kept.htm*")}, QDir::Files | QDir::Hidden),
         QStringList{"kept.htm"});
+#ifndef Q_OS_UNIX
+    QSKIP("permission bits for group and others are a Unix matter");
+#endif
+    QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), mode);
 }
 
 void TestPageFile::writesThroughSymbolicLink()
@@ -197,7 +200,7 @@ void TestPageFile::reportsUnreadableFile()
         readFileBytes(missing);
         QFAIL("a missing file was read");
     } catch (const Failure& failure) {
-        QVERIFY(failure.message().contains(missing));
+        QVERIFY(failure.message().contains(QDir::toNativeSeparators(missing)));
     }
     QVERIFY_THROWS_EXCEPTION(Failure, readFileBytes(m_dir.path()));
 }
