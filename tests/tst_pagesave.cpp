@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +16,9 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_WIN
+#include <windows.h>
 #endif
 
 using namespace velmarin;
@@ -67,6 +71,8 @@ private slots:
     void keepsTheFile();
     void keepsThePageOfAnUnprivilegedUser_data();
     void keepsThePageOfAnUnprivilegedUser();
+    void keepsWindowsHardLink();
+    void leavesPageAnotherProgramWrites();
     void writesThroughSymbolicLink();
     void refusesReadOnlyFileEvenForRoot();
     void refusesWhatIsNotARegularFile_data();
@@ -127,6 +133,9 @@ void TestPageSave::keepsTheFile_data()
 
 void TestPageSave::keepsTheFile()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("modes, ACLs, user attributes and owners are Unix ones here");
+#else
     QFETCH(uint, mode);
     QFETCH(bool, hardLink);
     QFETCH(bool, acl);
@@ -170,6 +179,7 @@ void TestPageSave::keepsTheFile()
     QCOMPARE(filesIn(m_dir->path()),
              (hardLink ? QStringList{"other-name.htm", "page.htm"} : QStringList{"page.htm"}));
     QCOMPARE(backups(), QStringList());
+#endif
 }
 
 void TestPageSave::keepsThePageOfAnUnprivilegedUser_data()
@@ -192,6 +202,9 @@ void TestPageSave::keepsThePageOfAnUnprivilegedUser_data()
 
 void TestPageSave::keepsThePageOfAnUnprivilegedUser()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("the users, groups and modes played here are Unix ones");
+#else
     QFETCH(uint, folderMode);
     QFETCH(bool, folderOfOther);
     QFETCH(bool, pageOfOther);
@@ -237,10 +250,58 @@ void TestPageSave::keepsThePageOfAnUnprivilegedUser()
     QCOMPARE(after.group, before.group);
     QCOMPARE(after.mode, 0664u);
     QCOMPARE(filesIn(folder), QStringList{"page.htm"});
+#endif
+}
+
+void TestPageSave::keepsWindowsHardLink()
+{
+#ifndef Q_OS_WIN
+    QSKIP("Unix hard links are kept in keepsTheFile");
+#else
+    const QString page = m_dir->filePath(QStringLiteral("page.htm"));
+    const QString other = m_dir->filePath(QStringLiteral("other-name.htm"));
+    QVERIFY(writeBytes(page, Old));
+    QVERIFY(::CreateHardLinkW(qUtf16Printable(QDir::toNativeSeparators(other)),
+                              qUtf16Printable(QDir::toNativeSeparators(page)), nullptr));
+
+    saveFileSafely(page, New);
+
+    QCOMPARE(bytesOf(page), New);
+    QCOMPARE(bytesOf(other), New);
+    QCOMPARE(filesIn(m_dir->path()), (QStringList{"other-name.htm", "page.htm"}));
+    QCOMPARE(backups(), QStringList());
+#endif
+}
+
+void TestPageSave::leavesPageAnotherProgramWrites()
+{
+#ifndef Q_OS_WIN
+    QSKIP("share modes are Windows ones");
+#else
+    const QString page = m_dir->filePath(QStringLiteral("page.htm"));
+    QVERIFY(writeBytes(page, Old));
+    const HANDLE other =
+        ::CreateFileW(qUtf16Printable(QDir::toNativeSeparators(page)), GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    QVERIFY(other != INVALID_HANDLE_VALUE);
+    const auto close = qScopeGuard([other] { ::CloseHandle(other); });
+
+    try {
+        saveFileSafely(page, New);
+        QFAIL("a page another program writes was written");
+    } catch (const WriteFailure& failure) {
+        QCOMPARE(failure.reason(), QStringLiteral("Файл занят другой программой или системой."));
+    }
+    QCOMPARE(bytesOf(page), Old);
+#endif
 }
 
 void TestPageSave::writesThroughSymbolicLink()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("symbolic links are a Unix matter here");
+#endif
     const QString target = m_dir->filePath(QStringLiteral("target.htm"));
     const QString link = m_dir->filePath(QStringLiteral("link.htm"));
     QVERIFY(writeBytes(target, Old));
@@ -256,7 +317,8 @@ void TestPageSave::refusesReadOnlyFileEvenForRoot()
 {
     const QString path = m_dir->filePath(QStringLiteral("readonly.htm"));
     QVERIFY(writeBytes(path, Old));
-    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                            QFileDevice::ReadOther));
     QVERIFY(isWriteProtected(path));
     try {
         saveFileSafely(path, New);
@@ -282,12 +344,19 @@ void TestPageSave::refusesWhatIsNotARegularFile()
     const QString path = m_dir->filePath(QStringLiteral("page.htm"));
     if (kind == u"folder") {
         QVERIFY(QDir().mkpath(path));
-    } else if (kind == u"fifo") {
-        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0666) == 0);
     } else {
-        if (!isRoot())
-            QSKIP("making a device needs root");
-        QVERIFY(::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 5)) == 0);
+#ifndef Q_OS_UNIX
+        QSKIP("FIFOs and devices in a folder are Unix ones");
+#else
+        if (kind == u"fifo") {
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0666) == 0);
+        } else {
+            if (!isRoot())
+                QSKIP("making a device needs root");
+            QVERIFY(::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 5)) ==
+                    0);
+        }
+#endif
     }
     // A blocking open or an endless read would end in the test's timeout.
     QVERIFY_THROWS_EXCEPTION(Failure, readFileBytes(path));
@@ -306,6 +375,9 @@ void TestPageSave::shortWriteLeavesOldFile_data()
 
 void TestPageSave::shortWriteLeavesOldFile()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("the short write comes from a Unix limit on file sizes");
+#else
     QFETCH(bool, hardLink);
     const QString page = m_dir->filePath(QStringLiteral("page.htm"));
     const QString home = m_dir->filePath(QStringLiteral("home"));
@@ -330,10 +402,14 @@ void TestPageSave::shortWriteLeavesOldFile()
     QCOMPARE(bytesOf(page), Old);
     QCOMPARE(identityOf(page).inode, before.inode);
     QCOMPARE(filesIn(m_dir->path()).size(), hardLink ? 2 : 1);
+#endif
 }
 
 void TestPageSave::restoresPageWhenWriteFailsHalfway()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("the page is written in place through a Unix hard link");
+#else
     const QString page = m_dir->filePath(QStringLiteral("page.htm"));
     QVERIFY(writeBytes(page, Old));
     QVERIFY(::link(QFile::encodeName(page).constData(),
@@ -359,10 +435,14 @@ void TestPageSave::restoresPageWhenWriteFailsHalfway()
     QCOMPARE(bytesOf(backup), Old);
     // The page may be private.
     QCOMPARE(identityOf(backup).mode, 0600u);
+#endif
 }
 
 void TestPageSave::writesNothingWithoutBackup()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("the page is written in place through a Unix hard link");
+#else
     const QString page = m_dir->filePath(QStringLiteral("page.htm"));
     const QString notFolder = m_dir->filePath(QStringLiteral("home"));
     QVERIFY(writeBytes(page, Old));
@@ -384,6 +464,7 @@ void TestPageSave::writesNothingWithoutBackup()
                          .toUtf8()),
              report.output.constData());
     QCOMPARE(bytesOf(page), Old);
+#endif
 }
 
 void TestPageSave::reportsFailedRename()

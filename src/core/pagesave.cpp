@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <atomic>
@@ -20,6 +21,12 @@
 #ifdef Q_OS_LINUX
 #include <acl/libacl.h>
 #include <attr/libattr.h>
+#endif
+#ifdef Q_OS_WIN
+#include <aclapi.h>
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
 #endif
 
 namespace velmarin {
@@ -101,6 +108,35 @@ bool writeAll(QFileDevice& file, QByteArrayView bytes, qint64 limit = -1)
     return file.write(bytes.data(), bytes.size()) == bytes.size();
 }
 
+#ifdef Q_OS_WIN
+HANDLE handleOf(const QFileDevice& file)
+{
+    return reinterpret_cast<HANDLE>(::_get_osfhandle(file.handle()));
+}
+
+// The errno that says the same as the last Windows error, for the reasons above.
+int lastError()
+{
+    switch (::GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+        return EACCES;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return EBUSY;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_WRITE_PROTECT:
+        return EROFS;
+    default:
+        return EIO;
+    }
+}
+#endif
+
 bool syncData(QFileDevice& file)
 {
     if (!file.flush())
@@ -108,7 +144,10 @@ bool syncData(QFileDevice& file)
 #ifdef Q_OS_UNIX
     return ::fdatasync(file.handle()) == 0;
 #else
-    return true;
+    if (::FlushFileBuffers(handleOf(file)))
+        return true;
+    errno = lastError();
+    return false;
 #endif
 }
 
@@ -143,8 +182,28 @@ bool openPage(QFile& page, const QString& target)
     return page.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered,
                      QFileDevice::AutoCloseHandle);
 #else
-    page.setFileName(target);
-    return page.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+    // Others may go on reading the page, and renaming it as our own replacing does, but not
+    // write it meanwhile.
+    const HANDLE handle =
+        ::CreateFileW(qUtf16Printable(QDir::toNativeSeparators(target)),
+                      GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = lastError();
+        return false;
+    }
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+        ::CloseHandle(handle);
+        errno = EISDIR;
+        return false;
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(handle);
+        return false;
+    }
+    return page.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered,
+                     QFileDevice::AutoCloseHandle);
 #endif
 }
 
@@ -153,6 +212,27 @@ bool openPage(QFile& page, const QString& target)
 bool mayNotWrite(const QString& path)
 {
     return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) != 0;
+}
+#endif
+
+#ifdef Q_OS_WIN
+// Whether this process's user owns the page, as a file it creates would be owned.
+bool isOwnedByMe(const QFile& page)
+{
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetSecurityInfo(handleOf(page), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                          nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    const auto freeDescriptor = qScopeGuard([descriptor] { ::LocalFree(descriptor); });
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    const auto closeToken = qScopeGuard([token] { ::CloseHandle(token); });
+    alignas(TOKEN_USER) char buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD size = 0;
+    return ::GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) &&
+           ::EqualSid(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, owner);
 }
 #endif
 
@@ -168,9 +248,10 @@ bool renameMayKeepFile(const QFile& page, const QString& target)
         return false;
     return !mayNotWrite(QFileInfo(target).absolutePath());
 #else
-    Q_UNUSED(page);
     Q_UNUSED(target);
-    return true;
+    BY_HANDLE_FILE_INFORMATION file;
+    return ::GetFileInformationByHandle(handleOf(page), &file) && file.nNumberOfLinks == 1 &&
+           isOwnedByMe(page);
 #endif
 }
 
@@ -197,8 +278,8 @@ bool takeOverIdentity(QSaveFile& file, const QFile& page, const QString& target)
     return ::fstat(fd, &now) == 0 && now.st_uid == st.st_uid && now.st_gid == st.st_gid &&
            (now.st_mode & 07777) == (st.st_mode & 07777);
 #else
-    Q_UNUSED(target);
-    const QFileInfo info(page.fileName());
+    Q_UNUSED(page);
+    const QFileInfo info(target);
     return file.setPermissions(
         info.permissions() &
         ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser));
@@ -209,8 +290,7 @@ enum class Replaced { Done, Unsuitable, NoRoom };
 
 // Replaces the file in one step. Unsuitable or NoRoom leave the page untouched for writing in
 // place; any other failure throws.
-Replaced replaceFile(const QString& target, const QString& shown, QByteArrayView bytes,
-                     const QFile* page)
+Replaced replaceFile(const QString& target, const QString& shown, QByteArrayView bytes, QFile* page)
 {
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
@@ -231,6 +311,11 @@ Replaced replaceFile(const QString& target, const QString& shown, QByteArrayView
             return Replaced::NoRoom;
         refuseFor(shown, error, text);
     }
+#ifdef Q_OS_WIN
+    // Windows renames over no open file: the page stays shut to other writers until now.
+    if (page)
+        page->close();
+#endif
     if (!file.commit())
         refuseFor(shown, errno, file.errorString());
     syncFolder(QFileInfo(target).absolutePath());
@@ -334,7 +419,10 @@ bool isWriteProtected(const QString& path)
     // A read-only file system is a reason of its own, not the file's attributes.
     return mayNotWrite(path) && errno != EROFS;
 #else
-    return !info.isWritable();
+    // The attribute itself, whichever way Qt is told to read permissions.
+    const DWORD attributes = ::GetFileAttributesW(qUtf16Printable(QDir::toNativeSeparators(path)));
+    return (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) ||
+           !info.isWritable();
 #endif
 }
 
