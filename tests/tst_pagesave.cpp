@@ -18,6 +18,8 @@
 #include <unistd.h>
 #endif
 #ifdef Q_OS_WIN
+#include <aclapi.h>
+#include <sddl.h>
 #include <windows.h>
 #endif
 
@@ -73,6 +75,7 @@ private slots:
     void keepsThePageOfAnUnprivilegedUser();
     void keepsWindowsHardLink();
     void leavesPageAnotherProgramWrites();
+    void keepsWindowsAccessList();
     void writesThroughSymbolicLink();
     void refusesReadOnlyFileEvenForRoot();
     void refusesWhatIsNotARegularFile_data();
@@ -294,6 +297,58 @@ void TestPageSave::leavesPageAnotherProgramWrites()
         QCOMPARE(failure.reason(), QStringLiteral("Файл занят другой программой или системой."));
     }
     QCOMPARE(bytesOf(page), Old);
+#endif
+}
+
+#ifdef Q_OS_WIN
+// The file's own access list in SDDL, or empty.
+QString accessListOf(const QString& path)
+{
+    PACL list = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetNamedSecurityInfoW(qUtf16Printable(QDir::toNativeSeparators(path)), SE_FILE_OBJECT,
+                                DACL_SECURITY_INFORMATION, nullptr, nullptr, &list, nullptr,
+                                &descriptor) != ERROR_SUCCESS)
+        return {};
+    LPWSTR text = nullptr;
+    ::ConvertSecurityDescriptorToStringSecurityDescriptorW(
+        descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr);
+    const QString sddl = text ? QString::fromWCharArray(text) : QString();
+    ::LocalFree(text);
+    ::LocalFree(descriptor);
+    return sddl;
+}
+#endif
+
+void TestPageSave::keepsWindowsAccessList()
+{
+#ifndef Q_OS_WIN
+    QSKIP("Unix ACLs are kept in keepsTheFile");
+#else
+    const QString page = m_dir->filePath(QStringLiteral("page.htm"));
+    QVERIFY(writeBytes(page, Old));
+    // Everyone may do anything, the guests only read, and nothing comes from the folder.
+    const QString own = QStringLiteral("D:P(A;;FA;;;WD)(A;;FR;;;BG)");
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    QVERIFY(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        qUtf16Printable(own), SDDL_REVISION_1, &descriptor, nullptr));
+    const auto freeDescriptor = qScopeGuard([descriptor] { ::LocalFree(descriptor); });
+    BOOL present = false;
+    BOOL defaulted = false;
+    PACL list = nullptr;
+    QVERIFY(::GetSecurityDescriptorDacl(descriptor, &present, &list, &defaulted));
+    QCOMPARE(::SetNamedSecurityInfoW(
+                 const_cast<wchar_t*>(qUtf16Printable(QDir::toNativeSeparators(page))),
+                 SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                 nullptr, nullptr, list, nullptr),
+             DWORD(ERROR_SUCCESS));
+    if (accessListOf(page) != own)
+        QSKIP("this file system keeps no access lists of files (Wine's does not)");
+
+    saveFileSafely(page, New);
+
+    QCOMPARE(bytesOf(page), New);
+    QCOMPARE(accessListOf(page), own);
 #endif
 }
 

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <string>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -234,6 +235,34 @@ bool isOwnedByMe(const QFile& page)
     return ::GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) &&
            ::EqualSid(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, owner);
 }
+
+// Gives the new file the page's access list. Entries the page inherits from its folder, the new
+// file inherits again; the page's own entries are copied.
+bool copyAccessList(const QFile& page, const QFileDevice& file)
+{
+    PACL list = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetSecurityInfo(handleOf(page), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                          nullptr, &list, nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    const auto freeDescriptor = qScopeGuard([descriptor] { ::LocalFree(descriptor); });
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (!::GetSecurityDescriptorControl(descriptor, &control, &revision))
+        return false;
+    // Set by name: the new file's handle is not open for changing its list.
+    const HANDLE handle = handleOf(file);
+    const DWORD size = ::GetFinalPathNameByHandleW(handle, nullptr, 0, 0);
+    std::wstring name(size, L'\0');
+    if (size == 0 || ::GetFinalPathNameByHandleW(handle, name.data(), size, 0) != size - 1)
+        return false;
+    const SECURITY_INFORMATION what =
+        DACL_SECURITY_INFORMATION |
+        (control & SE_DACL_PROTECTED ? PROTECTED_DACL_SECURITY_INFORMATION
+                                     : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    return ::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, what, nullptr, nullptr, list,
+                                   nullptr) == ERROR_SUCCESS;
+}
 #endif
 
 // Whether a new file renamed over the page can be the same file to its users, as far as can be
@@ -278,11 +307,11 @@ bool takeOverIdentity(QSaveFile& file, const QFile& page, const QString& target)
     return ::fstat(fd, &now) == 0 && now.st_uid == st.st_uid && now.st_gid == st.st_gid &&
            (now.st_mode & 07777) == (st.st_mode & 07777);
 #else
-    Q_UNUSED(page);
     const QFileInfo info(target);
     return file.setPermissions(
-        info.permissions() &
-        ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser));
+               info.permissions() &
+               ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser)) &&
+           copyAccessList(page, file);
 #endif
 }
 
