@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #ifdef Q_OS_UNIX
@@ -236,16 +237,31 @@ bool isOwnedByMe(const QFile& page)
            ::EqualSid(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, owner);
 }
 
-// Gives the new file the page's access list. Entries the page inherits from its folder, the new
-// file inherits again; the page's own entries are copied.
+// Whether the two access lists hold the same entries in the same order.
+bool sameAccessList(const ACL* a, const ACL* b)
+{
+    return a == b || (a && b && a->AclSize == b->AclSize && std::memcmp(a, b, a->AclSize) == 0);
+}
+
+// Gives the new file the page's access list where it differs from the one the new file got from
+// its folder. Entries the page inherits, the new file inherits again.
 bool copyAccessList(const QFile& page, const QFileDevice& file)
 {
     PACL list = nullptr;
+    PACL fresh = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
+    PSECURITY_DESCRIPTOR freshDescriptor = nullptr;
+    const auto freeDescriptors = qScopeGuard([&] {
+        ::LocalFree(descriptor);
+        ::LocalFree(freshDescriptor);
+    });
     if (::GetSecurityInfo(handleOf(page), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                          nullptr, &list, nullptr, &descriptor) != ERROR_SUCCESS)
+                          nullptr, &list, nullptr, &descriptor) != ERROR_SUCCESS ||
+        ::GetSecurityInfo(handleOf(file), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                          nullptr, &fresh, nullptr, &freshDescriptor) != ERROR_SUCCESS)
         return false;
-    const auto freeDescriptor = qScopeGuard([descriptor] { ::LocalFree(descriptor); });
+    if (sameAccessList(list, fresh))
+        return true;
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
     if (!::GetSecurityDescriptorControl(descriptor, &control, &revision))
