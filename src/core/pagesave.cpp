@@ -205,22 +205,21 @@ bool takeOverIdentity(QSaveFile& file, const QFile& page, const QString& target)
 #endif
 }
 
-enum class Replaced { Done, Unsuitable, NoRoom };
-
-// Replaces the file in one step. Unsuitable or NoRoom leave the page untouched for writing in
-// place; any other failure throws.
-Replaced replaceFile(const QString& target, const QString& shown, QByteArrayView bytes,
-                     const QFile* page)
+// Replaces the file in one step. False where the new file would not be the same to its users or
+// the disk has no room for it: the page is then untouched, to be written in place. Any other
+// failure throws.
+bool replaceFile(const QString& target, const QString& shown, QByteArrayView bytes,
+                 const QFile* page)
 {
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (page)
-            return Replaced::Unsuitable;
+            return false;
         refuseFor(shown, errno, file.errorString());
     }
     if (page && !takeOverIdentity(file, *page, target)) {
         file.cancelWriting();
-        return Replaced::Unsuitable;
+        return false;
     }
     // A short write on a full disk must not reach commit(), which could report success.
     if (!writeAll(file, bytes) || !syncData(file)) {
@@ -228,13 +227,13 @@ Replaced replaceFile(const QString& target, const QString& shown, QByteArrayView
         const QString text = file.errorString();
         file.cancelWriting();
         if (page && isNoRoom(error))
-            return Replaced::NoRoom;
+            return false;
         refuseFor(shown, error, text);
     }
     if (!file.commit())
         refuseFor(shown, errno, file.errorString());
     syncFolder(QFileInfo(target).absolutePath());
-    return Replaced::Done;
+    return true;
 }
 
 // A synced copy of the page's old bytes in the cache folder, named after the page and the
@@ -367,8 +366,7 @@ void saveFileSafely(const QString& path, QByteArrayView bytes)
             refuseFor(shown, error, page.errorString());
         }
     }
-    if (renameMayKeepFile(page, target) &&
-        replaceFile(target, shown, bytes, &page) == Replaced::Done)
+    if (renameMayKeepFile(page, target) && replaceFile(target, shown, bytes, &page))
         return;
     writeInPlace(page, target, shown, bytes);
 }
