@@ -292,6 +292,7 @@ void TestPageSave::refusesWhatIsNotARegularFile()
     // A blocking open or an endless read would end in the test's timeout.
     QVERIFY_THROWS_EXCEPTION(Failure, readFileBytes(path));
     QVERIFY_THROWS_EXCEPTION(WriteFailure, saveFileSafely(path, New));
+    QVERIFY_THROWS_EXCEPTION(Failure, createEmptyFile(path));
     QFileInfo info(path);
     QVERIFY(!info.isFile());
     QCOMPARE(filesIn(m_dir->path()), kind == u"folder" ? QStringList() : QStringList{"page.htm"});
