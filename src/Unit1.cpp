@@ -41,7 +41,7 @@ QFileDialog* fileDialog(QWidget* owner, const char* name, QFileDialog::AcceptMod
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint),
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       ui(new Ui::TForm1)
 {
     // The pictures live in this static library; make sure they are linked in.

@@ -190,7 +190,7 @@ void TestApply::typingWorksLikeBrowsing()
     control<QAbstractButton>(*m_form, "SpeedButton1")->click();
     QCOMPARE(answers.seen.size(), 1);
     QCOMPARE(answers.seen[0].widget, m_form->OpenDialog1);
-    QCOMPARE(m_form->FileName, page);
+    QCOMPARE(QDir::fromNativeSeparators(m_form->FileName), page);
     QCOMPARE(control<QLineEdit>(*m_form, "LabeledEdit1")->text(), QDir::toNativeSeparators(page));
     QCOMPARE(m_form->IsNewFile, 0);
     control<QPushButton>(*m_form, "BitBtn2")->click();
@@ -278,8 +278,9 @@ void TestApply::failedCreationGoesToErrorReport()
     QCOMPARE(answers.seen.size(), 2);
     QCOMPARE(answers.seen[1].icon, QMessageBox::Critical);
     QCOMPARE(answers.seen[1].title, QStringLiteral("Velmarin 1.0"));
-    QVERIFY2(answers.seen[1].text.contains(impossible), qPrintable(answers.seen[1].text));
-    QCOMPARE(m_form->FileName, impossible);
+    QVERIFY2(answers.seen[1].text.contains(QDir::toNativeSeparators(impossible)),
+             qPrintable(answers.seen[1].text));
+    QCOMPARE(QDir::fromNativeSeparators(m_form->FileName), impossible);
     QCOMPARE(control<QLineEdit>(*m_form, "LabeledEdit1")->text(), QStringLiteral("earlier.htm"));
     QCOMPARE(m_form->IsNewFile, 0);
 }
@@ -498,7 +499,7 @@ void TestApply::vanishedFileGoesToErrorReport()
 
     QCOMPARE(answers.seen.size(), 1);
     QCOMPARE(answers.seen[0].icon, QMessageBox::Critical);
-    QVERIFY(answers.seen[0].text.contains(page));
+    QVERIFY(answers.seen[0].text.contains(QDir::toNativeSeparators(page)));
     QCOMPARE(QFileInfo::exists(page), replacedByFolder);
     QCOMPARE(previewText(*m_form), preview);
     checkButtonsReady();
@@ -506,6 +507,9 @@ void TestApply::vanishedFileGoesToErrorReport()
 
 void TestApply::unreadableFileGoesToErrorReport()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("a file's read permission is a Unix mode bit");
+#endif
     if (isRoot())
         QSKIP("root reads a file without read permission");
     const QString page = copyFixture(QStringLiteral("one-line.htm"));
@@ -623,7 +627,7 @@ void TestApply::unwritableNewFileGoesToErrorReport()
 
     QCOMPARE(answers.seen.size(), 1);
     QCOMPARE(answers.seen[0].icon, QMessageBox::Critical);
-    QVERIFY(answers.seen[0].text.contains(page));
+    QVERIFY(answers.seen[0].text.contains(QDir::toNativeSeparators(page)));
     QCOMPARE(bytesOf(page), QByteArray());
     checkButtonsReady();
 }

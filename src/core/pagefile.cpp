@@ -6,11 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
-#include <array>
 #include <cstring>
-#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -19,71 +16,6 @@
 #endif
 
 namespace velmarin {
-
-namespace {
-
-constexpr auto CodePage = "windows-1251";
-
-// The code page both ways, taken once from Qt's decoder. Its encoder's error state is sticky,
-// so characters it lacks are found through these tables instead.
-struct CodePageTables
-{
-    std::array<char16_t, 256> chars;
-    std::vector<qint16> bytes = std::vector<qint16>(0x10000, -1);
-};
-
-const CodePageTables& codePage()
-{
-    static const CodePageTables tables = [] {
-        CodePageTables t;
-        std::array<char, 256> all;
-        for (int i = 0; i < 256; ++i)
-            all[i] = char(i);
-        QStringDecoder decode(CodePage);
-        const QString chars = decode(QByteArrayView(all.data(), all.size()));
-        Q_ASSERT(chars.size() == 256);
-        for (int i = 0; i < 256; ++i) {
-            t.chars[i] = chars[i].unicode();
-            if (t.bytes[chars[i].unicode()] < 0)
-                t.bytes[chars[i].unicode()] = qint16(i);
-        }
-        return t;
-    }();
-    return tables;
-}
-
-} // namespace
-
-QByteArray encodeAnsi(QStringView text)
-{
-    const auto& table = codePage().bytes;
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qint16 byte = table[text[i].unicode()];
-        if (byte >= 0) {
-            bytes += char(byte);
-            continue;
-        }
-        char32_t c = text[i].unicode();
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            ++i;
-        }
-        bytes += "&#" + QByteArray::number(quint32(c)) + ';';
-    }
-    return bytes;
-}
-
-QString decodeAnsi(QByteArrayView bytes)
-{
-    const auto& chars = codePage().chars;
-    QString text(bytes.size(), Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    for (const char byte : bytes)
-        *out++ = chars[static_cast<unsigned char>(byte)];
-    return text;
-}
 
 namespace {
 

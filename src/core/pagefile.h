@@ -1,16 +1,12 @@
 #pragma once
 
+#include "codepage.h"
 #include "pageencoding.h"
 
 #include <QByteArray>
 #include <QString>
 
 namespace velmarin {
-
-// Pages are windows-1251 text. Characters the code page lacks become numeric character
-// references ("&#8364;"), so a browser still shows them.
-QByteArray encodeAnsi(QStringView text);
-QString decodeAnsi(QByteArrayView bytes);
 
 // Lone CRs and lone LFs become CR LF pairs; every other byte stays.
 QByteArray crlfLineBreaks(QByteArrayView bytes);
