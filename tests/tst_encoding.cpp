@@ -4,6 +4,7 @@
 #include "pagefile.h"
 #include "testfiles.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -196,7 +197,7 @@ void TestEncoding::refusesWidePages()
         QFAIL("the error report is for a page that cannot be read as it is");
     } catch (const Failure& failure) {
         QVERIFY2(failure.message().contains(name), qPrintable(failure.message()));
-        QVERIFY(failure.message().contains(path));
+        QVERIFY(failure.message().contains(QDir::toNativeSeparators(path)));
     }
     QCOMPARE(bytesOf(path), page);
 }

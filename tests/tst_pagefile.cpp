@@ -2,6 +2,7 @@
 #include "pagefile.h"
 #include "testfiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -124,7 +125,7 @@ void TestPageFile::reportsUnreadableFile()
         readFileBytes(missing);
         QFAIL("a missing file was read");
     } catch (const Failure& failure) {
-        QVERIFY(failure.message().contains(missing));
+        QVERIFY(failure.message().contains(QDir::toNativeSeparators(missing)));
     }
     QVERIFY_THROWS_EXCEPTION(Failure, readFileBytes(m_dir.path()));
 }

@@ -208,8 +208,7 @@ bool takeOverIdentity(QSaveFile& file, const QFile& page, const QString& target)
 // Replaces the file in one step. False where the new file would not be the same to its users or
 // the disk has no room for it: the page is then untouched, to be written in place. Any other
 // failure throws.
-bool replaceFile(const QString& target, const QString& shown, QByteArrayView bytes,
-                 const QFile* page)
+bool replaceFile(const QString& target, const QString& shown, QByteArrayView bytes, QFile* page)
 {
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
@@ -230,6 +229,11 @@ bool replaceFile(const QString& target, const QString& shown, QByteArrayView byt
             return false;
         refuseFor(shown, error, text);
     }
+#ifndef Q_OS_UNIX
+    // Only Unix renames over a file that is open.
+    if (page)
+        page->close();
+#endif
     if (!file.commit())
         refuseFor(shown, errno, file.errorString());
     syncFolder(QFileInfo(target).absolutePath());
