@@ -131,6 +131,64 @@ void TestHeadBlock::lines_data()
                        "<META NAME=\"Robots\" CONTENT=\"index, follow\">",
                        ContentType,
                        "</HEAD>"};
+
+    // Each optional line alone, so that it cannot hang on another line's condition.
+    WizardValues keywords = defaults();
+    keywords.KeywordsText = QStringLiteral("  a, \"b\" <c> & d ");
+    QTest::newRow("keywords alone: blanks and brackets as typed, quotes escaped")
+        << keywords
+        << QStringList{"<HTML>",
+                       "<HEAD>",
+                       "<META NAME=\"Keywords\" CONTENT=\"  a, &quot;b&quot; <c> & d \">",
+                       Generator,
+                       "<META NAME=\"Robots\" CONTENT=\"index, follow\">",
+                       ContentType,
+                       "</HEAD>"};
+
+    WizardValues author = defaults();
+    author.AuthorName = QStringLiteral("Автор");
+    QTest::newRow("author without address")
+        << author
+        << QStringList{"<HTML>",
+                       "<HEAD>",
+                       QStringLiteral("<META NAME=\"Author\" CONTENT=\"Автор\">"),
+                       Generator,
+                       "<META NAME=\"Robots\" CONTENT=\"index, follow\">",
+                       ContentType,
+                       "</HEAD>"};
+
+    WizardValues address = defaults();
+    address.ReplyToAddress = QStringLiteral("a@b.c");
+    QTest::newRow("address without author")
+        << address
+        << QStringList{"<HTML>",
+                       "<HEAD>",
+                       "<META NAME=\"Reply-To\" CONTENT=\"a@b.c\">",
+                       Generator,
+                       "<META NAME=\"Robots\" CONTENT=\"index, follow\">",
+                       ContentType,
+                       "</HEAD>"};
+
+    WizardValues pragma = defaults();
+    pragma.PragmaValue = QStringLiteral("no-cache");
+    pragma.RobotsFollow = QStringLiteral("nofollow");
+    QTest::newRow("no caching alone")
+        << pragma
+        << QStringList{"<HTML>",
+                       "<HEAD>",
+                       Generator,
+                       "<META NAME=\"Robots\" CONTENT=\"index, nofollow\">",
+                       "<META HTTP-EQUIV=\"Pragma\" CONTENT=\"No-Cache\">",
+                       ContentType,
+                       "</HEAD>"};
+
+    WizardValues blanks = defaults();
+    blanks.TitleText = QStringLiteral("   ");
+    QTest::newRow("blanks-only title")
+        << blanks << QStringList{"<HTML>",    "<HEAD>",
+                                 Generator,   "<META NAME=\"Robots\" CONTENT=\"index, follow\">",
+                                 ContentType, "<TITLE>   </TITLE>",
+                                 "</HEAD>"};
 }
 
 void TestHeadBlock::lines()

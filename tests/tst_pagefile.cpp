@@ -21,6 +21,8 @@ private slots:
     void lineBreaks();
     void bodyTag_data();
     void bodyTag();
+    void splicesHeadBeforeBody_data();
+    void splicesHeadBeforeBody();
     void newPageEndsEveryLine_data();
     void newPageEndsEveryLine();
     void reportsUnreadableFile();
@@ -68,6 +70,10 @@ void TestPageFile::lineBreaks_data()
     QTest::newRow("LF CR") << QByteArray("a\n\rb") << QByteArray("a\r\n\r\nb");
     QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb") << QByteArray("a\r\n\r\nb");
     QTest::newRow("other bytes") << QByteArray("\0\x98\xff", 3) << QByteArray("\0\x98\xff", 3);
+    QTest::newRow("lone LF, CR LF at the very end")
+        << QByteArray("a\nb\r\n") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("break first") << QByteArray("\nab") << QByteArray("\r\nab");
+    QTest::newRow("breaks only") << QByteArray("\r\n\n\r") << QByteArray("\r\n\r\n\r\n");
 }
 
 void TestPageFile::lineBreaks()
@@ -91,6 +97,9 @@ void TestPageFile::bodyTag_data()
     QTest::newRow("other mixtures") << QByteArray("<bOdy><BoDy><boDY>") << -1;
     QTest::newRow("earliest form wins") << QByteArray("<BODY>x<!-- <body> -->") << 0;
     QTest::newRow("earliest of three") << QByteArray("<Body><BODY><body>") << 0;
+    QTest::newRow("lower case before capitals") << QByteArray("x<body><BODY>") << 1;
+    QTest::newRow("lower case before capital first") << QByteArray("x<body><Body>") << 1;
+    QTest::newRow("capitals before capital first") << QByteArray("x<BODY>y<Body>") << 1;
 }
 
 void TestPageFile::bodyTag()
@@ -98,6 +107,25 @@ void TestPageFile::bodyTag()
     QFETCH(QByteArray, page);
     QFETCH(int, position);
     QCOMPARE(bodyTagPosition(page), position);
+}
+
+void TestPageFile::splicesHeadBeforeBody_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QByteArray>("result");
+
+    QTest::newRow("tag first") << QByteArray("<body>a") << QByteArray("\xC7\r\n<body>a");
+    QTest::newRow("tag second") << QByteArray("x<body>a") << QByteArray("\xC7\r\n<body>a");
+    QTest::newRow("no tag") << QByteArray("x\ny") << QByteArray("\xC7\r\nx\r\ny");
+    QTest::newRow("lone breaks after the tag")
+        << QByteArray("\r<BODY>\nx\r") << QByteArray("\xC7\r\n<BODY>\r\nx\r\n");
+}
+
+void TestPageFile::splicesHeadBeforeBody()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QByteArray, result);
+    QCOMPARE(spliceHead(QStringLiteral("З\r\n"), page), result);
 }
 
 void TestPageFile::newPageEndsEveryLine_data()
