@@ -453,7 +453,7 @@ void TestPageSave::saysWhenFileSystemIsReadOnly()
 {
     const SmallDisk disk(m_dir->filePath(QStringLiteral("small")));
     if (!disk.unavailable().isEmpty())
-        QSKIP(qPrintable(disk.unavailable()));
+        QSKIP("a read-only file system is a small tmpfs remounted, which needs root");
     const QString page = disk.filePath(QStringLiteral("page.htm"));
     QVERIFY(writeBytes(page, Old));
     QCOMPARE(
