@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "Unit2.h"
+#include "apply.h"
 #include "failure.h"
 #include "headblock.h"
 #include "pagefile.h"
@@ -40,7 +41,7 @@ QFileDialog* fileDialog(QWidget* owner, const char* name, QFileDialog::AcceptMod
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint),
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       ui(new Ui::TForm1)
 {
     // The pictures live in this static library; make sure they are linked in.
@@ -268,7 +269,8 @@ void TForm1::BitBtn16Click()
 void TForm1::BitBtn17Click()
 {
     switchPage(ui->Panel9, ui->Panel10, Title);
-    ui->Memo3->setPlainText(linesText(headBlockLines(*this)));
+    ui->Memo3->setPlainText(
+        linesText(headBlockLines(*this, headEncoding(FileName, IsNewFile == 1))));
     ui->Memo4->setPlainText(editorText(ui->Memo3));
     ui->Panel10->hide();
     ui->Panel11->show();
@@ -282,21 +284,15 @@ void TForm1::BitBtn18Click()
 // Report: write the head block into the page; a new page gets it alone.
 void TForm1::BitBtn19Click()
 {
-    const QString head = editorText(ui->Memo4);
-    if (IsNewFile == 1) {
-        saveFileSafely(FileName, newPage(head));
-    } else {
-        const QByteArray page = spliceHead(head, readFileBytes(FileName));
-        try {
-            saveFileSafely(FileName, page);
-        } catch (const WriteFailure&) {
-            showMessage(this,
-                        QStringLiteral("Файл не найден или имеет аттрибуты \"Только чтение\". "
-                                       "Если файл всё же надо переписать, измените его "
-                                       "аттрибуты и повторите попытку."));
-            return;
-        }
-        ui->Memo4->setPlainText(decodeAnsi(page));
+    AppliedPage page;
+    try {
+        page = applyHead(FileName, IsNewFile == 1, editorText(ui->Memo4));
+    } catch (const WriteFailure& failure) {
+        showMessage(this, writeFailureMessage(failure));
+        return;
+    }
+    if (IsNewFile != 1) {
+        ui->Memo4->setPlainText(appliedText(page));
         ui->Memo3->clear();
     }
     ui->BitBtn20->hide();

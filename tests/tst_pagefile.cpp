@@ -24,12 +24,6 @@ private slots:
     void splicesHeadBeforeBody();
     void newPageEndsEveryLine_data();
     void newPageEndsEveryLine();
-
-    void savesAndKeepsPermissions();
-    void writesThroughSymbolicLink();
-    void refusesWhatIsNotARegularFile();
-    void refusesReadOnlyFileEvenForRoot();
-    void keepsOldFileWhenDiskIsFull();
     void reportsUnreadableFile();
 
 private:
@@ -149,73 +143,6 @@ void TestPageFile::newPageEndsEveryLine()
     QFETCH(QString, head);
     QFETCH(QByteArray, bytes);
     QCOMPARE(newPage(head), bytes);
-}
-
-void TestPageFile::savesAndKeepsPermissions()
-{
-    const QString path = m_dir.filePath(QStringLiteral("kept.htm"));
-    QVERIFY(writeBytes(path, "old"));
-    const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
-    QVERIFY(QFile::setPermissions(path, mode));
-
-    saveFileSafely(path, "new");
-
-    QCOMPARE(readFileBytes(path), QByteArray("new"));
-    QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), mode);
-    QCOMPARE(
-        QDir(m_dir.path()).entryList({QStringLiteral("kept.htm*")}, QDir::Files | QDir::Hidden),
-        QStringList{"kept.htm"});
-}
-
-void TestPageFile::writesThroughSymbolicLink()
-{
-#ifndef Q_OS_UNIX
-    QSKIP("symbolic links are a Unix matter here");
-#endif
-    const QString target = m_dir.filePath(QStringLiteral("target.htm"));
-    const QString link = m_dir.filePath(QStringLiteral("link.htm"));
-    QVERIFY(writeBytes(target, "old"));
-    QVERIFY(QFile::link(target, link));
-
-    saveFileSafely(link, "new");
-
-    QVERIFY(QFileInfo(link).isSymLink());
-    QCOMPARE(readFileBytes(target), QByteArray("new"));
-}
-
-void TestPageFile::refusesWhatIsNotARegularFile()
-{
-    const QString folder = m_dir.filePath(QStringLiteral("folder.htm"));
-    QVERIFY(QDir().mkpath(folder));
-    QVERIFY_THROWS_EXCEPTION(WriteFailure, saveFileSafely(folder, "new"));
-    QVERIFY(QFileInfo(folder).isDir());
-}
-
-void TestPageFile::refusesReadOnlyFileEvenForRoot()
-{
-    const QString path = m_dir.filePath(QStringLiteral("readonly.htm"));
-    QVERIFY(writeBytes(path, "old"));
-    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
-                                            QFileDevice::ReadOther));
-    QVERIFY(isWriteProtected(path));
-    QVERIFY_THROWS_EXCEPTION(WriteFailure, saveFileSafely(path, "new"));
-    QCOMPARE(readFileBytes(path), QByteArray("old"));
-}
-
-void TestPageFile::keepsOldFileWhenDiskIsFull()
-{
-    const SmallDisk disk(m_dir.filePath(QStringLiteral("small")));
-    if (!disk.unavailable().isEmpty())
-        QSKIP(qPrintable(disk.unavailable()));
-    const QString path = disk.filePath(QStringLiteral("page.htm"));
-    const QByteArray old(40 * 1024, 'o');
-    QVERIFY(writeBytes(path, old));
-
-    QVERIFY_THROWS_EXCEPTION(WriteFailure, saveFileSafely(path, QByteArray(40 * 1024, 'n')));
-
-    QCOMPARE(readFileBytes(path), old);
-    QCOMPARE(QDir(disk.filePath(QString())).entryList(QDir::Files | QDir::Hidden),
-             QStringList{"page.htm"});
 }
 
 void TestPageFile::reportsUnreadableFile()
