@@ -135,7 +135,7 @@ void TestHeadBlock::lines_data()
     // Each optional line alone, so that it cannot hang on another line's condition.
     WizardValues keywords = defaults();
     keywords.KeywordsText = QStringLiteral("  a, \"b\" <c> & d ");
-    QTest::newRow("keywords alone, blanks and brackets kept")
+    QTest::newRow("keywords alone: blanks and brackets as typed, quotes escaped")
         << keywords
         << QStringList{"<HTML>",
                        "<HEAD>",
