@@ -416,6 +416,7 @@ void TestPageSave::refusesWhatIsNotARegularFile()
     // A blocking open or an endless read would end in the test's timeout.
     QVERIFY_THROWS_EXCEPTION(Failure, readFileBytes(path));
     QVERIFY_THROWS_EXCEPTION(WriteFailure, saveFileSafely(path, New));
+    QVERIFY_THROWS_EXCEPTION(Failure, createEmptyFile(path));
     QFileInfo info(path);
     QVERIFY(!info.isFile());
     QCOMPARE(filesIn(m_dir->path()), kind == u"folder" ? QStringList() : QStringList{"page.htm"});
@@ -588,7 +589,7 @@ void TestPageSave::saysWhenFileSystemIsReadOnly()
 {
     const SmallDisk disk(m_dir->filePath(QStringLiteral("small")));
     if (!disk.unavailable().isEmpty())
-        QSKIP(qPrintable(disk.unavailable()));
+        QSKIP("a read-only file system is a small tmpfs remounted, which needs root");
     const QString page = disk.filePath(QStringLiteral("page.htm"));
     QVERIFY(writeBytes(page, Old));
     QCOMPARE(

@@ -1,5 +1,6 @@
 #include "pageencoding.h"
 
+#include "codepage.h"
 #include "pagefile.h"
 
 #include <algorithm>

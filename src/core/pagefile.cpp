@@ -152,6 +152,11 @@ QByteArray readFileBytes(const QString& path)
 
 void createEmptyFile(const QString& path)
 {
+    // Opening a FIFO for writing would wait for a reader.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        throw Failure(QStringLiteral("Не удаётся создать файл \"%1\": это не обычный файл")
+                          .arg(QDir::toNativeSeparators(path)));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw Failure(QStringLiteral("Не удаётся создать файл \"%1\": %2")

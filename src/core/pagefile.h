@@ -26,7 +26,8 @@ QByteArray newPage(QStringView head, PageEncoding encoding = PageEncoding::Windo
 // blocks on a FIFO or a device.
 QByteArray readFileBytes(const QString& path);
 
-// Creates an empty file, or empties an existing one; throws Failure.
+// Creates an empty file, or empties an existing one; throws Failure, also for anything but a
+// regular file.
 void createEmptyFile(const QString& path);
 
 } // namespace velmarin

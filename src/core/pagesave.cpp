@@ -331,21 +331,20 @@ bool takeOverIdentity(QSaveFile& file, const QFile& page, const QString& target)
 #endif
 }
 
-enum class Replaced { Done, Unsuitable, NoRoom };
-
-// Replaces the file in one step. Unsuitable or NoRoom leave the page untouched for writing in
-// place; any other failure throws.
-Replaced replaceFile(const QString& target, const QString& shown, QByteArrayView bytes, QFile* page)
+// Replaces the file in one step. False where the new file would not be the same to its users or
+// the disk has no room for it: the page is then untouched, to be written in place. Any other
+// failure throws.
+bool replaceFile(const QString& target, const QString& shown, QByteArrayView bytes, QFile* page)
 {
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (page)
-            return Replaced::Unsuitable;
+            return false;
         refuseFor(shown, errno, file.errorString());
     }
     if (page && !takeOverIdentity(file, *page, target)) {
         file.cancelWriting();
-        return Replaced::Unsuitable;
+        return false;
     }
     // A short write on a full disk must not reach commit(), which could report success.
     if (!writeAll(file, bytes) || !syncData(file)) {
@@ -353,18 +352,18 @@ Replaced replaceFile(const QString& target, const QString& shown, QByteArrayView
         const QString text = file.errorString();
         file.cancelWriting();
         if (page && isNoRoom(error))
-            return Replaced::NoRoom;
+            return false;
         refuseFor(shown, error, text);
     }
-#ifdef Q_OS_WIN
-    // Windows renames over no open file: the page stays shut to other writers until now.
+#ifndef Q_OS_UNIX
+    // Only Unix renames over a file that is open; until now the page was shut to other writers.
     if (page)
         page->close();
 #endif
     if (!file.commit())
         refuseFor(shown, errno, file.errorString());
     syncFolder(QFileInfo(target).absolutePath());
-    return Replaced::Done;
+    return true;
 }
 
 // A synced copy of the page's old bytes in the cache folder, named after the page and the
@@ -500,8 +499,7 @@ void saveFileSafely(const QString& path, QByteArrayView bytes)
             refuseFor(shown, error, page.errorString());
         }
     }
-    if (renameMayKeepFile(page, target) &&
-        replaceFile(target, shown, bytes, &page) == Replaced::Done)
+    if (renameMayKeepFile(page, target) && replaceFile(target, shown, bytes, &page))
         return;
     writeInPlace(page, target, shown, bytes);
 }
