@@ -73,9 +73,11 @@ private slots:
     void keepsTheFile();
     void keepsThePageOfAnUnprivilegedUser_data();
     void keepsThePageOfAnUnprivilegedUser();
+#ifdef Q_OS_WIN
     void keepsWindowsHardLink();
     void leavesPageAnotherProgramWrites();
     void keepsWindowsAccessList();
+#endif
     void writesThroughSymbolicLink();
     void refusesReadOnlyFileEvenForRoot();
     void refusesWhatIsNotARegularFile_data();
@@ -256,11 +258,9 @@ void TestPageSave::keepsThePageOfAnUnprivilegedUser()
 #endif
 }
 
+#ifdef Q_OS_WIN
 void TestPageSave::keepsWindowsHardLink()
 {
-#ifndef Q_OS_WIN
-    QSKIP("Unix hard links are kept in keepsTheFile");
-#else
     const QString page = m_dir->filePath(QStringLiteral("page.htm"));
     const QString other = m_dir->filePath(QStringLiteral("other-name.htm"));
     QVERIFY(writeBytes(page, Old));
@@ -273,14 +273,10 @@ void TestPageSave::keepsWindowsHardLink()
     QCOMPARE(bytesOf(other), New);
     QCOMPARE(filesIn(m_dir->path()), (QStringList{"other-name.htm", "page.htm"}));
     QCOMPARE(backups(), QStringList());
-#endif
 }
 
 void TestPageSave::leavesPageAnotherProgramWrites()
 {
-#ifndef Q_OS_WIN
-    QSKIP("share modes are Windows ones");
-#else
     const QString page = m_dir->filePath(QStringLiteral("page.htm"));
     QVERIFY(writeBytes(page, Old));
     const HANDLE other =
@@ -297,10 +293,8 @@ void TestPageSave::leavesPageAnotherProgramWrites()
         QCOMPARE(failure.reason(), QStringLiteral("Файл занят другой программой или системой."));
     }
     QCOMPARE(bytesOf(page), Old);
-#endif
 }
 
-#ifdef Q_OS_WIN
 // The file's own access list in SDDL, or empty.
 QString accessListOf(const QString& path)
 {
@@ -318,13 +312,9 @@ QString accessListOf(const QString& path)
     ::LocalFree(descriptor);
     return sddl;
 }
-#endif
 
 void TestPageSave::keepsWindowsAccessList()
 {
-#ifndef Q_OS_WIN
-    QSKIP("Unix ACLs are kept in keepsTheFile");
-#else
     const QString page = m_dir->filePath(QStringLiteral("page.htm"));
     QVERIFY(writeBytes(page, Old));
     // Everyone may do anything, the guests only read, and nothing comes from the folder.
@@ -349,8 +339,8 @@ void TestPageSave::keepsWindowsAccessList()
 
     QCOMPARE(bytesOf(page), New);
     QCOMPARE(accessListOf(page), own);
-#endif
 }
+#endif
 
 void TestPageSave::writesThroughSymbolicLink()
 {
