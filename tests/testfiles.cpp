@@ -12,6 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 #ifdef Q_OS_LINUX
 #include <acl/libacl.h>
 #include <sys/acl.h>
@@ -37,6 +40,17 @@ bool isRoot()
     return ::geteuid() == 0;
 #else
     return false;
+#endif
+}
+
+bool hardLink(const QString& path, const QString& secondName)
+{
+#ifdef Q_OS_WIN
+    return ::CreateHardLinkW(qUtf16Printable(QDir::toNativeSeparators(secondName)),
+                             qUtf16Printable(QDir::toNativeSeparators(path)), nullptr);
+#else
+    return ::link(QFile::encodeName(path).constData(), QFile::encodeName(secondName).constData()) ==
+           0;
 #endif
 }
 

@@ -13,6 +13,9 @@ bool writeBytes(const QString& path, const QByteArray& bytes);
 
 bool isRoot();
 
+// Gives the file a second name; false when it cannot.
+bool hardLink(const QString& path, const QString& secondName);
+
 // A 64 KiB disk that fills up quickly: a tmpfs mounted on a new folder while this lives.
 class SmallDisk
 {

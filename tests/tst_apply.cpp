@@ -582,12 +582,9 @@ void TestApply::fullDiskLeavesOldFile()
 
 void TestApply::failedWriteSaysWhyAndWhereTheBackupIs()
 {
-#ifdef Q_OS_UNIX
     // A second name makes the page be written in place; the disk then fails half-way.
     const QString page = copyFixture(QStringLiteral("one-line.htm"));
-    QVERIFY(::link(QFile::encodeName(page).constData(),
-                   QFile::encodeName(m_dir->filePath(QStringLiteral("second.htm"))).constData()) ==
-            0);
+    QVERIFY(hardLink(page, m_dir->filePath(QStringLiteral("second.htm"))));
     const QByteArray old = bytesOf(page);
     pick(page);
     QVERIFY(forwardTo(*m_form, 11));
@@ -609,9 +606,6 @@ void TestApply::failedWriteSaysWhyAndWhereTheBackupIs()
                                .arg(backup));
     QCOMPARE(bytesOf(page), old);
     checkButtonsReady();
-#else
-    QSKIP("hard links are a Unix matter here");
-#endif
 }
 
 void TestApply::unwritableNewFileGoesToErrorReport()

@@ -264,8 +264,7 @@ void TestPageSave::keepsWindowsHardLink()
     const QString page = m_dir->filePath(QStringLiteral("page.htm"));
     const QString other = m_dir->filePath(QStringLiteral("other-name.htm"));
     QVERIFY(writeBytes(page, Old));
-    QVERIFY(::CreateHardLinkW(qUtf16Printable(QDir::toNativeSeparators(other)),
-                              qUtf16Printable(QDir::toNativeSeparators(page)), nullptr));
+    QVERIFY(hardLink(page, other));
 
     saveFileSafely(page, New);
 
