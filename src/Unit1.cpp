@@ -53,7 +53,7 @@ TForm1::TForm1(QWidget* parent)
     setFont(font);
     ui->setupUi(this);
     showPictures(this);
-    fitFont(this);
+    fitFont(this, QStringLiteral("Arial"));
     setFixedSize(537, 242);
     centreOnScreen(this);
     pressWithEnter(this);

@@ -24,7 +24,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     ui->Comments->setText(QString::fromUtf8(settings::Email));
     ui->acURLLabel1->setText(QString::fromUtf8(settings::Web));
     ui->acURLLabel1->setUrl(QString::fromUtf8(settings::Web));
-    fitFont(this);
+    fitFont(this, QStringLiteral("MS Sans Serif"));
 
     connect(ui->Comments, &LinkLabel::activated, this, guarded(this, &TAboutBox::CommentsClick));
     connect(ui->OKButton, &QAbstractButton::clicked, this,

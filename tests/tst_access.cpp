@@ -635,9 +635,17 @@ void TestAccess::picturesHaveSourcesAtEachRatio()
 
 void TestAccess::windowIconHasEverySize()
 {
-    const QList<QSize> sizes = programIcon().availableSizes();
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+    const QIcon icon = programIcon();
+    const QList<QSize> sizes = icon.availableSizes();
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
         QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+        const QImage drawn =
+            icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(drawn, pngImage(QStringLiteral(":/images/icons/velmarin-%1.png").arg(size)));
+    }
+    // Between sizes, from the next larger one.
+    QCOMPARE(icon.pixmap(40, 40).size(), QSize(40, 40));
+    QCOMPARE(icon.pixmap(QSize(16, 16), 2.0).size(), QSize(32, 32));
 }
 
 void TestAccess::linksStayReadable_data()

@@ -7,11 +7,13 @@
 #include <QDesktopServices>
 #include <QFont>
 #include <QFontDatabase>
+#include <QIconEngine>
 #include <QImageReader>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPixmapCache>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -22,6 +24,8 @@
 #include <QTranslator>
 #include <QtMath>
 
+#include <algorithm>
+#include <array>
 #include <utility>
 
 namespace velmarin {
@@ -45,6 +49,42 @@ void showBox(QWidget* parent, QMessageBox::Icon icon, const QString& text)
     QMessageBox box(icon, applicationTitle(), text, QMessageBox::Ok, parent);
     box.exec();
 }
+
+// Reading every size at start-up would cost more than the rest of the pictures together.
+class ProgramIconEngine : public QIconEngine
+{
+public:
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const int wanted = qMax(size.width(), size.height());
+        const auto larger = std::find_if(IconSizes.begin(), IconSizes.end(),
+                                         [wanted](int s) { return s >= wanted; });
+        const int chosen = larger == IconSizes.end() ? IconSizes.back() : *larger;
+        QPixmap pixmap = picture(QStringLiteral(":/images/icons/velmarin-%1.png").arg(chosen));
+        if (chosen != wanted)
+            pixmap = pixmap.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        return pixmap;
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device()->devicePixelRatio();
+        QPixmap shown = pixmap((QSizeF(rect.size()) * ratio).toSize(), mode, state);
+        shown.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect.topLeft(), shown);
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (int s : IconSizes)
+            sizes.append(QSize(s, s));
+        return sizes;
+    }
+    QIconEngine* clone() const override { return new ProgramIconEngine; }
+
+private:
+    // The sizes of the hicolor icon theme, as installed.
+    static constexpr std::array<int, 8> IconSizes{16, 22, 24, 32, 48, 64, 128, 256};
+};
 
 } // namespace
 
@@ -81,8 +121,12 @@ QString installedFace(const QString& family)
     return QFontInfo(sans).family();
 }
 
-void fitFont(QWidget* window)
+void fitFont(QWidget* window, const QString& family)
 {
+    const QString face = window->font().family();
+    if (face.compare(family, Qt::CaseInsensitive) == 0 ||
+        QFont::substitutes(family).contains(face, Qt::CaseInsensitive))
+        return;
     const auto fits = [window](int pixelSize) {
         for (const QWidget* widget : window->findChildren<QWidget*>()) {
             QFont font = widget->font();
@@ -155,10 +199,7 @@ QIcon pictureIcon(const QString& path)
 
 QIcon programIcon()
 {
-    QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(picture(QStringLiteral(":/images/icons/velmarin-%1.png").arg(size)));
-    return icon;
+    return QIcon(new ProgramIconEngine);
 }
 
 void showPictures(QWidget* window)

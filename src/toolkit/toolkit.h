@@ -26,10 +26,10 @@ void setupApplication(QApplication& app, const QString& title);
 // a missing name on its own, which may end in a serif or symbol face.
 QString installedFace(const QString& family);
 
-// Makes the window's font smaller, a pixel at a time, until every label's text fits its label
-// and every button's text its button: a face wider than the one the layout was drawn for would
-// cut them.
-void fitFont(QWidget* window);
+// Where the window draws in a face other than the family its layout was drawn for or one of the
+// family's substitutes, makes the window's font smaller, a pixel at a time, until every label's
+// text fits its label and every button's text its button: a wider face would cut them.
+void fitFont(QWidget* window, const QString& family);
 
 // One of the program's own PNG pictures for a screen of the given pixel ratio, read once and
 // then shared. Beside each "name.png" lie "name@2x.png" and "name@3x.png", drawn at two and
@@ -41,7 +41,7 @@ QPixmap picture(const QString& path, qreal ratio = 1);
 // The same picture as an icon that offers it at every ratio.
 QIcon pictureIcon(const QString& path);
 
-// The program's icon at every size of the desktop's icon themes.
+// The program's icon at every size of the desktop's icon themes, each read when first asked for.
 QIcon programIcon();
 
 // Gives each widget of the window whose "picture" property names a picture that picture: a
