@@ -4,6 +4,7 @@
 #include "apply.h"
 #include "failure.h"
 #include "headblock.h"
+#include "localfiles.h"
 #include "pagefile.h"
 #include "text.h"
 #include "toolkit.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QShortcut>
 
 using namespace velmarin;
 
@@ -52,8 +54,14 @@ TForm1::TForm1(QWidget* parent)
     setFont(font);
     ui->setupUi(this);
     showPictures(this);
+    fitFont(this, QStringLiteral("Arial"));
     setFixedSize(537, 242);
     centreOnScreen(this);
+    pressWithEnter(this);
+    takeFiles(ui->LabeledEdit1, {ui->Panel1});
+    // Browsing without the mouse: the button itself takes no focus.
+    auto* browse = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), ui->Panel1);
+    connect(browse, &QShortcut::activated, ui->SpeedButton1, &QAbstractButton::click);
 
     connect(ui->LabeledEdit1, &QLineEdit::textChanged, this,
             guarded(this, &TForm1::LabeledEdit1Change));
@@ -257,7 +265,7 @@ void TForm1::BitBtn14Click()
 void TForm1::BitBtn15Click()
 {
     PragmaValue = ui->RadioButton5->isChecked() ? None : QStringLiteral("no-cache");
-    switchPage(ui->Panel8, ui->Panel9, QStringLiteral("Velmarin 1.0 - Report"));
+    switchPage(ui->Panel8, ui->Panel9, QStringLiteral("Velmarin 1.0 - Report"), ui->BitBtn17);
 }
 
 void TForm1::BitBtn16Click()
@@ -271,9 +279,11 @@ void TForm1::BitBtn17Click()
     switchPage(ui->Panel9, ui->Panel10, Title);
     ui->Memo3->setPlainText(
         linesText(headBlockLines(*this, headEncoding(FileName, IsNewFile == 1))));
-    ui->Memo4->setPlainText(editorText(ui->Memo3));
     ui->Panel10->hide();
     ui->Panel11->show();
+    // Focused before it is filled: a screen reader then announces the preview by its name.
+    focusAtStart(ui->Memo4);
+    ui->Memo4->setPlainText(editorText(ui->Memo3));
 }
 
 void TForm1::BitBtn18Click()

@@ -133,9 +133,9 @@ void TestWizard::transitions_data()
     row(6, "BitBtn12", 5, "Velmarin 1.0 - Step 5", "RadioButton1");
     row(7, "BitBtn13", 8, "Velmarin 1.0 - Step 8", "RadioButton5");
     row(7, "BitBtn14", 6, "Velmarin 1.0 - Step 6", "LabeledEdit3");
-    row(8, "BitBtn15", 9, "Velmarin 1.0 - Report", "");
+    row(8, "BitBtn15", 9, "Velmarin 1.0 - Report", "BitBtn17");
     row(8, "BitBtn16", 7, "Velmarin 1.0 - Step 7", "Edit1");
-    row(9, "BitBtn17", 11, "Velmarin 1.0", "");
+    row(9, "BitBtn17", 11, "Velmarin 1.0", "Memo4");
     row(9, "BitBtn18", 8, "Velmarin 1.0 - Step 8", "RadioButton5");
     row(11, "BitBtn20", 8, "Velmarin 1.0 - Step 8", "");
     row(11, "BitBtn21", 1, "Velmarin 1.0 - Step 1", "LabeledEdit1");
