@@ -458,7 +458,10 @@ void PageView::paintEvent(QPaintEvent* event)
     QTextLayout::FormatRange selected;
     selected.format.setBackground(palette().highlight());
     selected.format.setForeground(palette().highlightedText());
-    const QRectF clip = event->rect();
+    // The line above the top one would show in the margin.
+    const QRectF clip = QRectF(event->rect()).intersected(
+        QRectF(0, Margin, viewport()->width(), viewport()->height() - Margin));
+    painter.setClipRect(clip);
     qreal y = Margin;
     for (Line at = m_top; at.piece < pieceCount() && y < clip.bottom() + 1;
          ++at.piece, at.line = 0) {
