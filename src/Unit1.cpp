@@ -350,8 +350,9 @@ void TForm1::finishApply()
         return;
     }
     if (IsNewFile != 1) {
-        ui->PageView1->setPage(std::move(page), decodeAnsi);
+        // Shown first, so that the page is laid out once, at the view's own size.
         ui->PageView1->show();
+        ui->PageView1->setPage(std::move(page), decodeAnsi);
         if (ui->Memo4->hasFocus())
             ui->PageView1->setFocus();
         ui->Memo4->hide();
