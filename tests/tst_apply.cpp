@@ -2,6 +2,7 @@
 #include "headblock.h"
 #include "modal.h"
 #include "pagefile.h"
+#include "pageview.h"
 #include "testfiles.h"
 #include "text.h"
 #include "toolkit.h"
@@ -429,6 +430,10 @@ void TestApply::restartKeepsAnswers()
     pick(second);
     QVERIFY(forwardTo(*m_form, 11));
     checkButtonsReady();
+    // The editable preview is back, and the page shown before is let go.
+    QVERIFY(control(*m_form, "Memo4")->isVisible());
+    QVERIFY(control(*m_form, "PageView1")->isHidden());
+    QCOMPARE(control<PageView>(*m_form, "PageView1")->text(), QString());
     QVERIFY(apply(*m_form));
     QVERIFY(bytesOf(second).startsWith(
         "<HTML>\r\n<HEAD>\r\n<META HTTP-EQUIV=\"Refresh\" CONTENT=\"15\">"));
