@@ -1,8 +1,14 @@
 # Installing Velmarin, and its Debian package.
 include(GNUInstallDirs)
 
+# On Windows everything sits in one folder beside the program, as Windows looks for DLLs there.
+if(WIN32)
+    set(VELMARIN_BINDIR .)
+else()
+    set(VELMARIN_BINDIR ${CMAKE_INSTALL_BINDIR})
+endif()
 install(TARGETS velmarin
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+    RUNTIME DESTINATION ${VELMARIN_BINDIR}
     BUNDLE DESTINATION .
 )
 
@@ -20,6 +26,40 @@ if(UNIX AND NOT APPLE)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME ${VELMARIN_APP_ID}.png)
     endforeach()
+endif()
+
+if(WIN32)
+    # What windeployqt would gather: Qt's libraries and plugins, its Russian texts, a qt.conf
+    # that points Qt to them, and the compiler's run-time libraries.
+    install(FILES $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>
+        $<TARGET_FILE:Qt6::Concurrent> DESTINATION .)
+    install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION plugins/platforms)
+    install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION plugins/styles)
+    install(FILES ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS}/qtbase_ru.qm
+        DESTINATION translations)
+    # Kept out of the build folder, where it would lead the programs built there astray.
+    file(WRITE ${PROJECT_BINARY_DIR}/deploy/qt.conf "[Paths]\nPrefix = .\n")
+    install(FILES ${PROJECT_BINARY_DIR}/deploy/qt.conf DESTINATION .)
+    foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
+            OUTPUT_VARIABLE dll OUTPUT_STRIP_TRAILING_WHITESPACE)
+        # Debian's copies carry their debugging symbols.
+        execute_process(COMMAND ${CMAKE_STRIP} -o ${PROJECT_BINARY_DIR}/deploy/${runtime} ${dll}
+            COMMAND_ERROR_IS_FATAL ANY)
+        install(FILES ${PROJECT_BINARY_DIR}/deploy/${runtime} DESTINATION .)
+    endforeach()
+
+    set(CPACK_PACKAGE_INSTALL_DIRECTORY Velmarin)
+    set(CPACK_PACKAGE_EXECUTABLES velmarin Velmarin)
+    set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
+    set(CPACK_NSIS_INSTALLED_ICON_NAME velmarin.exe)
+    set(CPACK_NSIS_DISPLAY_NAME Velmarin)
+    set(CPACK_NSIS_PACKAGE_NAME Velmarin)
+    set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/resources/velmarin.ico)
+    set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/resources/velmarin.ico)
+    set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+    # The zip and the installer are named apart.
+    set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack-windows.cmake)
 endif()
 
 set(CPACK_PACKAGE_NAME velmarin)

@@ -3,6 +3,7 @@
 #include "Unit1.h"
 #include "headblock.h"
 #include "pagefile.h"
+#include "pagesave.h"
 #include "pageview.h"
 #include "text.h"
 #include "toolkit.h"

@@ -1,7 +1,7 @@
 #include "Unit1.h"
 
 #include "Unit2.h"
-#include "applyhead.h"
+#include "apply.h"
 #include "failure.h"
 #include "headblock.h"
 #include "pagefile.h"
@@ -58,10 +58,16 @@ template <class T> T takeResult(QFutureWatcher<T>* watcher)
 
 } // namespace
 
+struct TForm1::Written
+{
+    IndexedPage page;
+    PageEncoding encoding;
+};
+
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint),
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       ui(new Ui::TForm1)
 {
     // The pictures live in this static library; make sure they are linked in.
@@ -102,7 +108,7 @@ TForm1::TForm1(QWidget* parent)
     connect(ui->BitBtn19, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn19Click));
     connect(ui->BitBtn20, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn20Click));
     connect(ui->BitBtn21, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn21Click));
-    m_apply = new QFutureWatcher<IndexedPage>(this);
+    m_apply = new QFutureWatcher<Written>(this);
     connect(m_apply, &QFutureWatcherBase::finished, this, guarded(this, &TForm1::finishApply));
     // Work that takes longer than this shows that it goes on.
     m_slowApply = new QTimer(this);
@@ -301,7 +307,8 @@ void TForm1::BitBtn16Click()
 void TForm1::BitBtn17Click()
 {
     switchPage(ui->Panel9, ui->Panel10, Title);
-    ui->Memo3->setPlainText(linesText(headBlockLines(*this)));
+    ui->Memo3->setPlainText(
+        linesText(headBlockLines(*this, headEncoding(FileName, IsNewFile == 1))));
     ui->Memo4->setPlainText(editorText(ui->Memo3));
     ui->Panel10->hide();
     ui->Panel11->show();
@@ -324,7 +331,8 @@ void TForm1::BitBtn19Click()
     m_slowApply->start();
     m_apply->setFuture(
         QtConcurrent::run([path = FileName, isNew = IsNewFile == 1, head = editorText(ui->Memo4)] {
-            return indexPage(applyHead(path, isNew, head).bytes);
+            AppliedPage page = applyHead(path, isNew, head);
+            return Written{indexPage(std::move(page.bytes)), page.encoding};
         }));
 }
 
@@ -338,21 +346,20 @@ void TForm1::finishApply()
     ui->ProgressBar1->hide();
     ui->Memo4->setReadOnly(false);
     QApplication::restoreOverrideCursor();
-    IndexedPage page;
+    Written written;
     try {
-        page = takeResult(m_apply);
-    } catch (const WriteFailure&) {
-        if (IsNewFile == 1)
-            throw;
-        showMessage(this, QStringLiteral("Файл не найден или имеет аттрибуты \"Только чтение\". "
-                                         "Если файл всё же надо переписать, измените его "
-                                         "аттрибуты и повторите попытку."));
+        written = takeResult(m_apply);
+    } catch (const WriteFailure& failure) {
+        showMessage(this, writeFailureMessage(failure));
         return;
     }
     if (IsNewFile != 1) {
         // Shown first, so that the page is laid out once, at the view's own size.
         ui->PageView1->show();
-        ui->PageView1->setPage(std::move(page), decodeAnsi);
+        ui->PageView1->setPage(std::move(written.page),
+                               [encoding = written.encoding](QByteArrayView piece) {
+                                   return decodePage(piece, encoding);
+                               });
         if (ui->Memo4->hasFocus())
             ui->PageView1->setFocus();
         ui->Memo4->hide();

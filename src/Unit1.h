@@ -9,10 +9,6 @@ class QTimer;
 class TAboutBox;
 template <typename T> class QFutureWatcher;
 
-namespace velmarin {
-struct IndexedPage;
-}
-
 namespace Ui {
 class TForm1;
 }
@@ -67,7 +63,8 @@ private:
 
     Ui::TForm1* ui;
     // The page being written away from the window, and whether its outcome is still to show.
-    QFutureWatcher<velmarin::IndexedPage>* m_apply;
+    struct Written;
+    QFutureWatcher<Written>* m_apply;
     bool m_applying = false;
     QTimer* m_slowApply;
 };

@@ -1,6 +1,5 @@
 #include "Unit1.h"
 #include "Unit2.h"
-#include "buildsettings.h"
 #include "modal.h"
 #include "toolkit.h"
 #include "urllabel.h"
@@ -53,6 +52,7 @@ private slots:
     void mailLinkOpensMessage();
     void webLinkOpensPage_data();
     void webLinkOpensPage();
+    void aboutLinkOpensMakersPage();
     void webLinkTurnsRedUnderMouse();
 };
 
@@ -80,9 +80,9 @@ void TestAbout::showsNameVersionAndMaker()
         !(about->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QCOMPARE(control<QLabel>(*about, "ProductName")->text(), QStringLiteral("Velmarin"));
     QCOMPARE(control<QLabel>(*about, "Version")->text(), QStringLiteral("Version 1.0"));
-    QCOMPARE(control<QLabel>(*about, "Copyright")->text(), QString::fromUtf8(settings::Copyright));
-    QCOMPARE(control<QLabel>(*about, "Comments")->text(), QString::fromUtf8(settings::Email));
-    QCOMPARE(control<QLabel>(*about, "acURLLabel1")->text(), QString::fromUtf8(settings::Web));
+    QCOMPARE(control<QLabel>(*about, "Copyright")->text(), QStringLiteral(MAKER_COPYRIGHT));
+    QCOMPARE(control<QLabel>(*about, "Comments")->text(), QStringLiteral(MAKER_EMAIL));
+    QCOMPARE(control<QLabel>(*about, "acURLLabel1")->text(), QStringLiteral(MAKER_WEB));
     QCOMPARE(control<QLabel>(*about, "Comments")->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(control<QLabel>(*about, "Comments")->palette().color(QPalette::WindowText),
              QColor(Qt::blue));
@@ -161,61 +161,95 @@ void TestAbout::mailLinkOpensMessage()
     TForm1 form;
     UrlCatcher catcher;
     QTest::mouseClick(control(*form.AboutBox, "Comments"), Qt::LeftButton);
-    QCOMPARE(catcher.urls,
-             QList<QUrl>{QUrl(QStringLiteral("mailto:") + QString::fromUtf8(settings::Email))});
+    QCOMPARE(catcher.urls, QList<QUrl>{QUrl(QStringLiteral("mailto:" MAKER_EMAIL))});
 }
 
 void TestAbout::webLinkOpensPage_data()
 {
-    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("opened");
 
-    QTest::newRow("bare host") << "www.example.org/velmarin"
+    QTest::newRow("bare host") << "www.example.org/velmarin" << QString()
                                << "http://www.example.org/velmarin";
-    QTest::newRow("http") << "http://example.org"
-                          << "http://example.org";
-    QTest::newRow("https") << "https://example.org/a?b=c"
+    QTest::newRow("http") << "http://example.org" << QString() << "http://example.org";
+    QTest::newRow("https") << "https://example.org/a?b=c" << QString()
                            << "https://example.org/a?b=c";
-    QTest::newRow("other scheme") << "ftp://example.org"
-                                  << "ftp://example.org";
+    QTest::newRow("other scheme") << "ftp://example.org" << QString() << "ftp://example.org";
+    QTest::newRow("url before caption") << "Наш сайт"
+                                        << "example.org/home"
+                                        << "http://example.org/home";
 }
 
 void TestAbout::webLinkOpensPage()
 {
-    QFETCH(QString, address);
+    QFETCH(QString, caption);
+    QFETCH(QString, url);
     QFETCH(QString, opened);
     UrlLabel label;
-    label.setText(address);
+    label.setText(caption);
+    label.setUrl(url);
     label.resize(300, 16);
     UrlCatcher catcher;
 
     QTest::mouseClick(&label, Qt::LeftButton);
     QCOMPARE(catcher.urls, QList<QUrl>{QUrl(opened)});
-
-    // The link of the About dialog itself.
-    TForm1 form;
-    catcher.urls.clear();
-    QTest::mouseClick(control(*form.AboutBox, "acURLLabel1"), Qt::LeftButton);
-    QCOMPARE(catcher.urls.size(), 1);
-    QVERIFY(catcher.urls[0].toString().contains(QString::fromUtf8(settings::Web)));
-    QVERIFY(catcher.urls[0].toString().contains(QStringLiteral("://")));
 }
+
+void TestAbout::aboutLinkOpensMakersPage()
+{
+    TForm1 form;
+    UrlCatcher catcher;
+    QTest::mouseClick(control(*form.AboutBox, "acURLLabel1"), Qt::LeftButton);
+    const QString web = QStringLiteral(MAKER_WEB);
+    const QString opened =
+        web.contains(QStringLiteral("://")) ? web : QStringLiteral("http://") + web;
+    QCOMPARE(catcher.urls, QList<QUrl>{QUrl(opened)});
+}
+
+namespace {
+
+// The colour of the text the window shows in the widget's place: "blue", "red", "both" or
+// "none", from the pixels on the screen, so a label that is not repainted shows its old colour.
+QString inkShown(QWidget* widget)
+{
+    const QPoint at = widget->mapTo(widget->window(), QPoint(0, 0));
+    const QImage shown = widget->screen()
+                             ->grabWindow(widget->window()->winId(), at.x(), at.y(),
+                                          widget->width(), widget->height())
+                             .toImage();
+    int red = 0;
+    int blue = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            red += c.red() > 160 && c.green() < 90 && c.blue() < 90;
+            blue += c.blue() > 160 && c.red() < 90 && c.green() < 90;
+        }
+    }
+    // An underlined text of a dozen letters has well over 20 pixels of its colour.
+    return red > 20 ? (blue > 20 ? "both" : "red") : (blue > 20 ? "blue" : "none");
+}
+
+} // namespace
 
 void TestAbout::webLinkTurnsRedUnderMouse()
 {
     TForm1 form;
-    auto* link = control<UrlLabel>(*form.AboutBox, "acURLLabel1");
+    TAboutBox* about = form.AboutBox;
+    auto* link = control<UrlLabel>(*about, "acURLLabel1");
     QVERIFY(link->font().bold() && link->font().underline());
     QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
-    QCOMPARE(link->textColor(), QColor(Qt::blue));
+    about->show();
+    QVERIFY(QTest::qWaitForWindowExposed(about));
+    QTRY_COMPARE(inkShown(link), QStringLiteral("blue"));
 
-    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
-    QApplication::sendEvent(link, &enter);
-    QCOMPARE(link->textColor(), QColor(Qt::red));
+    QTest::mouseMove(about, link->mapTo(about, QPoint(4, link->height() / 2)));
+    QTRY_COMPARE(inkShown(link), QStringLiteral("red"));
 
-    QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(link, &leave);
-    QCOMPARE(link->textColor(), QColor(Qt::blue));
+    QTest::mouseMove(about, QPoint(about->width() / 2, about->height() - 4));
+    QTRY_COMPARE(inkShown(link), QStringLiteral("blue"));
+    about->hide();
 }
 
 QTEST_MAIN(TestAbout)

@@ -2,6 +2,7 @@
 #include "headblock.h"
 #include "modal.h"
 #include "pagefile.h"
+#include "pagesave.h"
 #include "pageview.h"
 #include "testfiles.h"
 #include "text.h"
@@ -16,11 +17,17 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace velmarin;
 
@@ -70,13 +77,16 @@ private slots:
     void writesNewPageAlone();
     void writesPreviewAsTyped();
     void keepsCharactersOutsideCodePage();
+    void keepsUtf8PageUtf8();
     void restartKeepsAnswers();
 
     void readOnlyFileIsLeftAlone();
     void vanishedFileGoesToErrorReport_data();
     void vanishedFileGoesToErrorReport();
     void unreadableFileGoesToErrorReport();
+    void fifoNeverFreezesTheWindow();
     void fullDiskLeavesOldFile();
+    void failedWriteSaysWhyAndWhereTheBackupIs();
     void unwritableNewFileGoesToErrorReport();
     void buttonsWaitForTheWrite();
     void closingWaitsForTheWrite_data();
@@ -97,6 +107,8 @@ void TestApply::initTestCase()
 {
     setupApplication(*qApp, QStringLiteral("Velmarin 1.0"));
     guardAgainstUnexpectedDialogs();
+    // Backup copies of pages written in place go to a test folder.
+    QStandardPaths::setTestModeEnabled(true);
 }
 
 void TestApply::init()
@@ -193,7 +205,7 @@ void TestApply::typingWorksLikeBrowsing()
     control<QAbstractButton>(*m_form, "SpeedButton1")->click();
     QCOMPARE(answers.seen.size(), 1);
     QCOMPARE(answers.seen[0].widget, m_form->OpenDialog1);
-    QCOMPARE(m_form->FileName, page);
+    QCOMPARE(QDir::fromNativeSeparators(m_form->FileName), page);
     QCOMPARE(control<QLineEdit>(*m_form, "LabeledEdit1")->text(), QDir::toNativeSeparators(page));
     QCOMPARE(m_form->IsNewFile, 0);
     control<QPushButton>(*m_form, "BitBtn2")->click();
@@ -281,8 +293,9 @@ void TestApply::failedCreationGoesToErrorReport()
     QCOMPARE(answers.seen.size(), 2);
     QCOMPARE(answers.seen[1].icon, QMessageBox::Critical);
     QCOMPARE(answers.seen[1].title, QStringLiteral("Velmarin 1.0"));
-    QVERIFY2(answers.seen[1].text.contains(impossible), qPrintable(answers.seen[1].text));
-    QCOMPARE(m_form->FileName, impossible);
+    QVERIFY2(answers.seen[1].text.contains(QDir::toNativeSeparators(impossible)),
+             qPrintable(answers.seen[1].text));
+    QCOMPARE(QDir::fromNativeSeparators(m_form->FileName), impossible);
     QCOMPARE(control<QLineEdit>(*m_form, "LabeledEdit1")->text(), QStringLiteral("earlier.htm"));
     QCOMPARE(m_form->IsNewFile, 0);
 }
@@ -394,6 +407,28 @@ void TestApply::keepsCharactersOutsideCodePage()
     QVERIFY(previewText(*m_form).contains(QStringLiteral("<TITLE>Цена — 5 €, &#937;</TITLE>")));
 }
 
+void TestApply::keepsUtf8PageUtf8()
+{
+    const QString page = copyFixture(QStringLiteral("utf8-cyrillic.htm"));
+    pick(page);
+    QVERIFY(forwardTo(*m_form, 2));
+    typeText(control(*m_form, "LabeledEdit2"), QStringLiteral("Ёлка «Снежинка»"));
+    QVERIFY(forwardTo(*m_form, 11));
+    const QString head =
+        QStringLiteral("<HTML>\r\n<HEAD>\r\n<META NAME=\"Generator\" CONTENT=\"Velmarin 1.0\">\r\n"
+                       "<META NAME=\"Robots\" CONTENT=\"index, follow\">\r\n"
+                       "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\r\n"
+                       "<TITLE>Ёлка «Снежинка»</TITLE>\r\n</HEAD>\r\n");
+    QCOMPARE(previewText(*m_form), head);
+
+    QVERIFY(apply(*m_form));
+
+    const QByteArray written = bytesOf(page);
+    QCOMPARE(written, head.toUtf8() + "<body>\r\n<p>Привет, мир!</p>\r\n</body>\r\n</html>\r\n");
+    QCOMPARE(previewText(*m_form), QString::fromUtf8(written));
+    checkButtonsDone();
+}
+
 void TestApply::restartKeepsAnswers()
 {
     const QString page = copyFixture(QStringLiteral("one-line.htm"));
@@ -483,7 +518,7 @@ void TestApply::vanishedFileGoesToErrorReport()
 
     QCOMPARE(answers.seen.size(), 1);
     QCOMPARE(answers.seen[0].icon, QMessageBox::Critical);
-    QVERIFY(answers.seen[0].text.contains(page));
+    QVERIFY(answers.seen[0].text.contains(QDir::toNativeSeparators(page)));
     QCOMPARE(QFileInfo::exists(page), replacedByFolder);
     QCOMPARE(previewText(*m_form), preview);
     checkButtonsReady();
@@ -491,6 +526,9 @@ void TestApply::vanishedFileGoesToErrorReport()
 
 void TestApply::unreadableFileGoesToErrorReport()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("a file's read permission is a Unix mode bit");
+#endif
     if (isRoot())
         QSKIP("root reads a file without read permission");
     const QString page = copyFixture(QStringLiteral("one-line.htm"));
@@ -508,15 +546,45 @@ void TestApply::unreadableFileGoesToErrorReport()
     checkButtonsReady();
 }
 
+void TestApply::fifoNeverFreezesTheWindow()
+{
+#ifdef Q_OS_UNIX
+    // Page 1 lets no FIFO through; one put in the page's place later must not freeze
+    // "Готово" or "Применить".
+    const QString page = copyFixture(QStringLiteral("utf8-cyrillic.htm"));
+    pick(page);
+    QVERIFY(forwardTo(*m_form, 9));
+    QVERIFY(QFile::remove(page));
+    QVERIFY(::mkfifo(QFile::encodeName(page).constData(), 0666) == 0);
+    QVERIFY(forwardTo(*m_form, 11));
+    QVERIFY(previewText(*m_form).contains(QStringLiteral("charset=windows-1251")));
+
+    ModalAnswers answers;
+    QVERIFY(apply(*m_form));
+
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(answers.seen[0].icon, QMessageBox::Critical);
+    QVERIFY(answers.seen[0].text.contains(page));
+    QVERIFY(!QFileInfo(page).isFile());
+    checkButtonsReady();
+#else
+    QSKIP("FIFOs are a Unix matter here");
+#endif
+}
+
 void TestApply::fullDiskLeavesOldFile()
 {
     const SmallDisk disk(m_dir->filePath(QStringLiteral("small")));
     if (!disk.unavailable().isEmpty())
         QSKIP(qPrintable(disk.unavailable()));
     const QString page = disk.filePath(QStringLiteral("page.htm"));
+    // Ten blocks of the disk exactly: the new page needs an eleventh.
     const QByteArray old =
-        "<html><head></head><body>" + QByteArray(40 * 1024, 'x') + "</body></html>";
+        "<html><head></head><body>" + QByteArray(40 * 1024 - 39, 'x') + "</body></html>";
     QVERIFY(writeBytes(page, old));
+    // Whatever room is left goes to another file: the longer page fits neither beside nor in
+    // place of the old one.
+    writeBytes(disk.filePath(QStringLiteral("filler")), QByteArray(64 * 1024, 'f'));
     pick(page);
     QVERIFY(forwardTo(*m_form, 11));
 
@@ -524,11 +592,45 @@ void TestApply::fullDiskLeavesOldFile()
     QVERIFY(apply(*m_form));
 
     QCOMPARE(answers.seen.size(), 1);
-    QCOMPARE(answers.seen[0].text, WriteFailed);
+    QCOMPARE(answers.seen[0].text, WriteFailed + QStringLiteral("\nНа диске недостаточно места."));
     QCOMPARE(bytesOf(page), old);
-    QCOMPARE(QDir(disk.filePath(QString())).entryList(QDir::Files | QDir::Hidden),
-             QStringList{"page.htm"});
+    QCOMPARE(QDir(disk.filePath(QString())).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+             (QStringList{"filler", "page.htm"}));
     checkButtonsReady();
+}
+
+void TestApply::failedWriteSaysWhyAndWhereTheBackupIs()
+{
+#ifdef Q_OS_UNIX
+    // A second name makes the page be written in place; the disk then fails half-way.
+    const QString page = copyFixture(QStringLiteral("one-line.htm"));
+    QVERIFY(::link(QFile::encodeName(page).constData(),
+                   QFile::encodeName(m_dir->filePath(QStringLiteral("second.htm"))).constData()) ==
+            0);
+    const QByteArray old = bytesOf(page);
+    pick(page);
+    QVERIFY(forwardTo(*m_form, 11));
+    setInPlaceWriteLimit(20);
+    const auto unlimited = qScopeGuard([] { setInPlaceWriteLimit(-1); });
+
+    ModalAnswers answers;
+    QVERIFY(apply(*m_form));
+
+    const QStringList copies = QDir(backupFolder()).entryList(QDir::Files);
+    QCOMPARE(copies.size(), 1);
+    const QString backup = QDir::toNativeSeparators(backupFolder() + u'/' + copies.first());
+    QVERIFY(QFile::remove(backup));
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(answers.seen[0].text,
+             WriteFailed + QStringLiteral("\nОшибка ввода-вывода: диск или носитель неисправен.\n"
+                                          "Прежнее содержимое файла восстановлено; его копия "
+                                          "сохранена в \"%1\".")
+                               .arg(backup));
+    QCOMPARE(bytesOf(page), old);
+    checkButtonsReady();
+#else
+    QSKIP("hard links are a Unix matter here");
+#endif
 }
 
 void TestApply::unwritableNewFileGoesToErrorReport()
@@ -544,7 +646,7 @@ void TestApply::unwritableNewFileGoesToErrorReport()
 
     QCOMPARE(answers.seen.size(), 1);
     QCOMPARE(answers.seen[0].icon, QMessageBox::Critical);
-    QVERIFY(answers.seen[0].text.contains(page));
+    QVERIFY(answers.seen[0].text.contains(QDir::toNativeSeparators(page)));
     QCOMPARE(bytesOf(page), QByteArray());
     checkButtonsReady();
 }

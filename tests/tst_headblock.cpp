@@ -29,6 +29,7 @@ class TestHeadBlock : public QObject
 private slots:
     void lines_data();
     void lines();
+    void namesUtf8();
 };
 
 void TestHeadBlock::lines_data()
@@ -97,6 +98,28 @@ void TestHeadBlock::lines_data()
                               ContentType, "<TITLE>  \"<b> & %1 </TITLE>",
                               "</HEAD>"};
 
+    WizardValues quotes = defaults();
+    quotes.KeywordsText = QStringLiteral("ООО \"Ромашка\"");
+    quotes.AuthorName = QStringLiteral("\"Иван\"");
+    quotes.ReplyToAddress = QStringLiteral("\"Ivan\" <ivan@example.org>");
+    quotes.DescriptionText = QStringLiteral("Цветы от \"Ромашки\" &amp; &#8212;");
+    quotes.TitleText = QStringLiteral("\"Ромашка\"");
+    QTest::newRow("quotes in CONTENT values, entities and title as typed")
+        << quotes
+        << QStringList{
+               "<HTML>",
+               "<HEAD>",
+               QStringLiteral("<META NAME=\"Keywords\" CONTENT=\"ООО &quot;Ромашка&quot;\">"),
+               QStringLiteral("<META NAME=\"Author\" CONTENT=\"&quot;Иван&quot;\">"),
+               "<META NAME=\"Reply-To\" CONTENT=\"&quot;Ivan&quot; <ivan@example.org>\">",
+               Generator,
+               QStringLiteral("<META NAME=\"Description\" CONTENT=\"Цветы от &quot;Ромашки&quot; "
+                              "&amp; &#8212;\">"),
+               "<META NAME=\"Robots\" CONTENT=\"index, follow\">",
+               ContentType,
+               QStringLiteral("<TITLE>\"Ромашка\"</TITLE>"),
+               "</HEAD>"};
+
     WizardValues marker = defaults();
     marker.RefreshDelay = QStringLiteral("None");
     QTest::newRow("only the exact marker means unset")
@@ -108,6 +131,64 @@ void TestHeadBlock::lines_data()
                        "<META NAME=\"Robots\" CONTENT=\"index, follow\">",
                        ContentType,
                        "</HEAD>"};
+
+    // Each optional line alone, so that it cannot hang on another line's condition.
+    WizardValues keywords = defaults();
+    keywords.KeywordsText = QStringLiteral("  a, \"b\" <c> & d ");
+    QTest::newRow("keywords alone: blanks and brackets as typed, quotes escaped")
+        << keywords
+        << QStringList{"<HTML>",
+                       "<HEAD>",
+                       "<META NAME=\"Keywords\" CONTENT=\"  a, &quot;b&quot; <c> & d \">",
+                       Generator,
+                       "<META NAME=\"Robots\" CONTENT=\"index, follow\">",
+                       ContentType,
+                       "</HEAD>"};
+
+    WizardValues author = defaults();
+    author.AuthorName = QStringLiteral("Автор");
+    QTest::newRow("author without address")
+        << author
+        << QStringList{"<HTML>",
+                       "<HEAD>",
+                       QStringLiteral("<META NAME=\"Author\" CONTENT=\"Автор\">"),
+                       Generator,
+                       "<META NAME=\"Robots\" CONTENT=\"index, follow\">",
+                       ContentType,
+                       "</HEAD>"};
+
+    WizardValues address = defaults();
+    address.ReplyToAddress = QStringLiteral("a@b.c");
+    QTest::newRow("address without author")
+        << address
+        << QStringList{"<HTML>",
+                       "<HEAD>",
+                       "<META NAME=\"Reply-To\" CONTENT=\"a@b.c\">",
+                       Generator,
+                       "<META NAME=\"Robots\" CONTENT=\"index, follow\">",
+                       ContentType,
+                       "</HEAD>"};
+
+    WizardValues pragma = defaults();
+    pragma.PragmaValue = QStringLiteral("no-cache");
+    pragma.RobotsFollow = QStringLiteral("nofollow");
+    QTest::newRow("no caching alone")
+        << pragma
+        << QStringList{"<HTML>",
+                       "<HEAD>",
+                       Generator,
+                       "<META NAME=\"Robots\" CONTENT=\"index, nofollow\">",
+                       "<META HTTP-EQUIV=\"Pragma\" CONTENT=\"No-Cache\">",
+                       ContentType,
+                       "</HEAD>"};
+
+    WizardValues blanks = defaults();
+    blanks.TitleText = QStringLiteral("   ");
+    QTest::newRow("blanks-only title")
+        << blanks << QStringList{"<HTML>",    "<HEAD>",
+                                 Generator,   "<META NAME=\"Robots\" CONTENT=\"index, follow\">",
+                                 ContentType, "<TITLE>   </TITLE>",
+                                 "</HEAD>"};
 }
 
 void TestHeadBlock::lines()
@@ -115,6 +196,15 @@ void TestHeadBlock::lines()
     QFETCH(WizardValues, values);
     QFETCH(QStringList, lines);
     QCOMPARE(headBlockLines(values), lines);
+}
+
+void TestHeadBlock::namesUtf8()
+{
+    QCOMPARE(headBlockLines(defaults(), PageEncoding::Utf8),
+             (QStringList{"<HTML>", "<HEAD>", Generator,
+                          "<META NAME=\"Robots\" CONTENT=\"index, follow\">",
+                          "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">",
+                          "</HEAD>"}));
 }
 
 QTEST_APPLESS_MAIN(TestHeadBlock)

@@ -2,6 +2,7 @@
 #include "pagefile.h"
 #include "testfiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,14 +21,10 @@ private slots:
     void lineBreaks();
     void bodyTag_data();
     void bodyTag();
+    void splicesHeadBeforeBody_data();
+    void splicesHeadBeforeBody();
     void newPageEndsEveryLine_data();
     void newPageEndsEveryLine();
-
-    void savesAndKeepsPermissions();
-    void writesThroughSymbolicLink();
-    void refusesWhatIsNotARegularFile();
-    void refusesReadOnlyFileEvenForRoot();
-    void keepsOldFileWhenDiskIsFull();
     void reportsUnreadableFile();
 
 private:
@@ -73,6 +70,10 @@ void TestPageFile::lineBreaks_data()
     QTest::newRow("LF CR") << QByteArray("a\n\rb") << QByteArray("a\r\n\r\nb");
     QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb") << QByteArray("a\r\n\r\nb");
     QTest::newRow("other bytes") << QByteArray("\0\x98\xff", 3) << QByteArray("\0\x98\xff", 3);
+    QTest::newRow("lone LF, CR LF at the very end")
+        << QByteArray("a\nb\r\n") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("break first") << QByteArray("\nab") << QByteArray("\r\nab");
+    QTest::newRow("breaks only") << QByteArray("\r\n\n\r") << QByteArray("\r\n\r\n\r\n");
 }
 
 void TestPageFile::lineBreaks()
@@ -96,6 +97,9 @@ void TestPageFile::bodyTag_data()
     QTest::newRow("other mixtures") << QByteArray("<bOdy><BoDy><boDY>") << -1;
     QTest::newRow("earliest form wins") << QByteArray("<BODY>x<!-- <body> -->") << 0;
     QTest::newRow("earliest of three") << QByteArray("<Body><BODY><body>") << 0;
+    QTest::newRow("lower case before capitals") << QByteArray("x<body><BODY>") << 1;
+    QTest::newRow("lower case before capital first") << QByteArray("x<body><Body>") << 1;
+    QTest::newRow("capitals before capital first") << QByteArray("x<BODY>y<Body>") << 1;
 }
 
 void TestPageFile::bodyTag()
@@ -103,6 +107,25 @@ void TestPageFile::bodyTag()
     QFETCH(QByteArray, page);
     QFETCH(int, position);
     QCOMPARE(bodyTagPosition(page), position);
+}
+
+void TestPageFile::splicesHeadBeforeBody_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QByteArray>("result");
+
+    QTest::newRow("tag first") << QByteArray("<body>a") << QByteArray("\xC7\r\n<body>a");
+    QTest::newRow("tag second") << QByteArray("x<body>a") << QByteArray("\xC7\r\n<body>a");
+    QTest::newRow("no tag") << QByteArray("x\ny") << QByteArray("\xC7\r\nx\r\ny");
+    QTest::newRow("lone breaks after the tag")
+        << QByteArray("\r<BODY>\nx\r") << QByteArray("\xC7\r\n<BODY>\r\nx\r\n");
+}
+
+void TestPageFile::splicesHeadBeforeBody()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QByteArray, result);
+    QCOMPARE(spliceHead(QStringLiteral("З\r\n"), page), result);
 }
 
 void TestPageFile::newPageEndsEveryLine_data()
@@ -123,73 +146,6 @@ void TestPageFile::newPageEndsEveryLine()
     QCOMPARE(newPage(head), bytes);
 }
 
-void TestPageFile::savesAndKeepsPermissions()
-{
-    const QString path = m_dir.filePath(QStringLiteral("kept.htm"));
-    QVERIFY(writeBytes(path, "old"));
-    const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
-    QVERIFY(QFile::setPermissions(path, mode));
-
-    saveFileSafely(path, "new");
-
-    QCOMPARE(readFileBytes(path), QByteArray("new"));
-    QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), mode);
-    QCOMPARE(
-        QDir(m_dir.path()).entryList({QStringLiteral("kept.htm*")}, QDir::Files | QDir::Hidden),
-        QStringList{"kept.htm"});
-}
-
-void TestPageFile::writesThroughSymbolicLink()
-{
-#ifndef Q_OS_UNIX
-    QSKIP("symbolic links are a Unix matter here");
-#endif
-    const QString target = m_dir.filePath(QStringLiteral("target.htm"));
-    const QString link = m_dir.filePath(QStringLiteral("link.htm"));
-    QVERIFY(writeBytes(target, "old"));
-    QVERIFY(QFile::link(target, link));
-
-    saveFileSafely(link, "new");
-
-    QVERIFY(QFileInfo(link).isSymLink());
-    QCOMPARE(readFileBytes(target), QByteArray("new"));
-}
-
-void TestPageFile::refusesWhatIsNotARegularFile()
-{
-    const QString folder = m_dir.filePath(QStringLiteral("folder.htm"));
-    QVERIFY(QDir().mkpath(folder));
-    QVERIFY_THROWS_EXCEPTION(WriteFailure, saveFileSafely(folder, "new"));
-    QVERIFY(QFileInfo(folder).isDir());
-}
-
-void TestPageFile::refusesReadOnlyFileEvenForRoot()
-{
-    const QString path = m_dir.filePath(QStringLiteral("readonly.htm"));
-    QVERIFY(writeBytes(path, "old"));
-    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
-                                            QFileDevice::ReadOther));
-    QVERIFY(isWriteProtected(path));
-    QVERIFY_THROWS_EXCEPTION(WriteFailure, saveFileSafely(path, "new"));
-    QCOMPARE(readFileBytes(path), QByteArray("old"));
-}
-
-void TestPageFile::keepsOldFileWhenDiskIsFull()
-{
-    const SmallDisk disk(m_dir.filePath(QStringLiteral("small")));
-    if (!disk.unavailable().isEmpty())
-        QSKIP(qPrintable(disk.unavailable()));
-    const QString path = disk.filePath(QStringLiteral("page.htm"));
-    const QByteArray old(40 * 1024, 'o');
-    QVERIFY(writeBytes(path, old));
-
-    QVERIFY_THROWS_EXCEPTION(WriteFailure, saveFileSafely(path, QByteArray(40 * 1024, 'n')));
-
-    QCOMPARE(readFileBytes(path), old);
-    QCOMPARE(QDir(disk.filePath(QString())).entryList(QDir::Files | QDir::Hidden),
-             QStringList{"page.htm"});
-}
-
 void TestPageFile::reportsUnreadableFile()
 {
     const QString missing = m_dir.filePath(QStringLiteral("missing.htm"));
@@ -197,7 +153,7 @@ void TestPageFile::reportsUnreadableFile()
         readFileBytes(missing);
         QFAIL("a missing file was read");
     } catch (const Failure& failure) {
-        QVERIFY(failure.message().contains(missing));
+        QVERIFY(failure.message().contains(QDir::toNativeSeparators(missing)));
     }
     QVERIFY_THROWS_EXCEPTION(Failure, readFileBytes(m_dir.path()));
 }

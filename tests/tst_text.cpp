@@ -48,9 +48,15 @@ void TestText::delayNumbers_data()
     QTest::newRow("too large") << "2147483648" << false << 0;
     QTest::newRow("smallest") << "-2147483648" << true << int(-2147483648LL);
     QTest::newRow("too small") << "-2147483649" << false << 0;
+    QTest::newRow("hex largest") << "$7FFFFFFF" << true << 2147483647;
     QTest::newRow("hex too large") << "$80000000" << false << 0;
     QTest::newRow("many leading zeros") << "000000000000030" << true << 30;
     QTest::newRow("arabic-indic digit") << QString(QChar(0x0663)) << false << 0;
+    QTest::newRow("tab before") << "\t30" << false << 0;
+    QTest::newRow("X hex") << "X1E" << true << 30;
+    QTest::newRow("blank after prefix") << "$ 1E" << false << 0;
+    QTest::newRow("two signs") << "+-5" << false << 0;
+    QTest::newRow("the word none") << "none" << false << 0;
 }
 
 void TestText::delayNumbers()

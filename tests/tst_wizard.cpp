@@ -1,5 +1,4 @@
 #include "Unit1.h"
-#include "headblock.h"
 #include "modal.h"
 #include "toolkit.h"
 #include "wizarddriver.h"
@@ -153,18 +152,19 @@ void TestWizard::transitions()
     startAt(from);
     if (button == u"BitBtn21")
         QVERIFY(apply(*m_form));
-    QWidget* focusBefore = QApplication::focusWidget();
+    auto* pressed = control<QPushButton>(*m_form, button.toLatin1().constData());
+    // As a mouse click would: the focus is on the button, off where the last switch put it.
+    pressed->setFocus();
 
-    control<QPushButton>(*m_form, button.toLatin1().constData())->click();
+    pressed->click();
 
     QCOMPARE(visiblePage(*m_form), to);
     QCOMPARE(m_form->windowTitle(), caption);
     if (!focus.isEmpty()) {
         QVERIFY(QApplication::focusWidget());
         QCOMPARE(QApplication::focusWidget()->objectName(), focus);
-    } else if (QApplication::focusWidget() != focusBefore) {
-        // Left to Qt: it moves the focus off a page that was hidden, onto the one shown.
-        QVERIFY(!QApplication::focusWidget() || QApplication::focusWidget()->isVisible());
+    } else {
+        QCOMPARE(QApplication::focusWidget(), pressed);
     }
 }
 
@@ -375,36 +375,16 @@ void TestWizard::delay_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");
 
+    // What the page does with the number; which texts are numbers is tst_text's table.
     const QString refused;
-    QTest::newRow("empty") << ""
-                           << "none";
-    QTest::newRow("two digits") << "30"
-                                << "30";
-    QTest::newRow("leading blank") << " 30"
-                                   << " 30";
+    QTest::newRow("empty: no delay") << ""
+                                     << "none";
+    QTest::newRow("leading blank kept") << " 30"
+                                        << " 30";
+    QTest::newRow("prefix kept") << "$1E"
+                                 << "$1E";
     QTest::newRow("trailing blank") << "30 " << refused;
-    QTest::newRow("letter") << "3a" << refused;
-    QTest::newRow("plus") << "+7"
-                          << "+7";
-    QTest::newRow("negative") << "-5"
-                              << "-5";
-    QTest::newRow("zero") << "0"
-                          << "0";
-    QTest::newRow("dollar hex") << "$1E"
-                                << "$1E";
-    QTest::newRow("0x hex") << "0x1e"
-                            << "0x1e";
-    QTest::newRow("x hex") << "x1E"
-                           << "x1E";
-    QTest::newRow("dollar alone") << "$" << refused;
-    QTest::newRow("0x alone") << "0x" << refused;
-    QTest::newRow("fraction") << "1.5" << refused;
-    QTest::newRow("largest") << "2147483647"
-                             << "2147483647";
-    QTest::newRow("too large") << "2147483648" << refused;
-    QTest::newRow("smallest") << "-2147483648"
-                              << "-2147483648";
-    QTest::newRow("too small") << "-2147483649" << refused;
+    QTest::newRow("blanks only") << "  " << refused;
     QTest::newRow("the word none") << "none" << refused;
 }
 
@@ -465,9 +445,18 @@ void TestWizard::headBlockHasEveryLine()
     const QStringList lines = previewText(*m_form).split(QStringLiteral("\r\n"));
     QCOMPARE(lines.size(), 14);
     QCOMPARE(lines.last(), QString());
-    QCOMPARE(lines.mid(0, 13), headBlockLines(*m_form));
-    QCOMPARE(lines[2], QStringLiteral("<META HTTP-EQUIV=\"Refresh\" CONTENT=\"$1E\">"));
-    QCOMPARE(lines[11], QStringLiteral("<TITLE>Заголовок</TITLE>"));
+    QCOMPARE(lines.mid(0, 13),
+             QStringList({"<HTML>", "<HEAD>", "<META HTTP-EQUIV=\"Refresh\" CONTENT=\"$1E\">",
+                          QStringLiteral("<META NAME=\"Keywords\" CONTENT=\"слово, фраза\">"),
+                          QStringLiteral("<META NAME=\"Author\" CONTENT=\"Автор\">"),
+                          "<META NAME=\"Reply-To\" CONTENT=\"a@b.c\">",
+                          "<META NAME=\"Generator\" CONTENT=\"Velmarin 1.0\">",
+                          QStringLiteral("<META NAME=\"Description\" CONTENT=\"Описание\">"),
+                          "<META NAME=\"Robots\" CONTENT=\"noindex, nofollow\">",
+                          "<META HTTP-EQUIV=\"Pragma\" CONTENT=\"No-Cache\">",
+                          "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
+                          "charset=windows-1251\">",
+                          QStringLiteral("<TITLE>Заголовок</TITLE>"), "</HEAD>"}));
 }
 
 void TestWizard::headBlockIsBuiltOnceEachTime()

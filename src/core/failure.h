@@ -19,11 +19,19 @@ private:
     QByteArray m_utf8;
 };
 
-// The file could not be written; the old content is still in place.
+// The file could not be written. The reason is for the user, empty where the file is missing
+// or read-only, which the program's own message already says.
 class WriteFailure : public Failure
 {
 public:
-    using Failure::Failure;
+    explicit WriteFailure(QString message, QString reason = {})
+        : Failure(std::move(message)), m_reason(std::move(reason))
+    {
+    }
+    const QString& reason() const noexcept { return m_reason; }
+
+private:
+    QString m_reason;
 };
 
 } // namespace velmarin

@@ -4,7 +4,7 @@
 
 namespace velmarin {
 
-QStringList headBlockLines(const WizardValues& v)
+QStringList headBlockLines(const WizardValues& v, PageEncoding encoding)
 {
     QString block;
     const auto add = [&block](const QString& line) {
@@ -16,25 +16,27 @@ QStringList headBlockLines(const WizardValues& v)
                 .arg(QLatin1String(kind), QLatin1String(name)) +
             content + QStringLiteral("\">"));
     };
+    // A quote would end the attribute early; entities the author typed stay as they are.
+    const auto typed = [](QString value) { return value.replace(u'"', QStringLiteral("&quot;")); };
 
     add(QStringLiteral("<HTML>"));
     add(QStringLiteral("<HEAD>"));
     if (v.RefreshDelay != None)
         meta("HTTP-EQUIV", "Refresh", v.RefreshDelay);
     if (!v.KeywordsText.isEmpty())
-        meta("NAME", "Keywords", v.KeywordsText);
+        meta("NAME", "Keywords", typed(v.KeywordsText));
     if (!v.AuthorName.isEmpty())
-        meta("NAME", "Author", v.AuthorName);
+        meta("NAME", "Author", typed(v.AuthorName));
     if (!v.ReplyToAddress.isEmpty())
-        meta("NAME", "Reply-To", v.ReplyToAddress);
+        meta("NAME", "Reply-To", typed(v.ReplyToAddress));
     add(QStringLiteral("<META NAME=\"Generator\" CONTENT=\"Velmarin 1.0\">"));
     if (!v.DescriptionText.isEmpty())
-        meta("NAME", "Description", v.DescriptionText);
+        meta("NAME", "Description", typed(v.DescriptionText));
     meta("NAME", "Robots", v.RobotsIndex + QStringLiteral(", ") + v.RobotsFollow);
     if (v.PragmaValue != None)
         add(QStringLiteral("<META HTTP-EQUIV=\"Pragma\" CONTENT=\"No-Cache\">"));
-    add(QStringLiteral(
-        "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1251\">"));
+    add(QStringLiteral("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=%1\">")
+            .arg(charsetName(encoding)));
     if (!v.TitleText.isEmpty())
         add(QStringLiteral("<TITLE>") + v.TitleText + QStringLiteral("</TITLE>"));
     add(QStringLiteral("</HEAD>"));

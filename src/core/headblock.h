@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pageencoding.h"
 #include "wizardvalues.h"
 
 #include <QStringList>
@@ -7,7 +8,9 @@
 namespace velmarin {
 
 // The lines of the HTML start tag and the HEAD element for these values, in their fixed order;
-// a value holding line breaks spreads over several lines.
-QStringList headBlockLines(const WizardValues& values);
+// a value holding line breaks spreads over several lines. The Content-Type line names the
+// encoding; a double quote in a typed CONTENT value is written as "&quot;".
+QStringList headBlockLines(const WizardValues& values,
+                           PageEncoding encoding = PageEncoding::Windows1251);
 
 } // namespace velmarin

@@ -6,91 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QStringDecoder>
 
-#include <array>
 #include <cstring>
-#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace velmarin {
-
-namespace {
-
-constexpr auto CodePage = "windows-1251";
-
-// The code page both ways, taken once from Qt's decoder. Its encoder's error state is sticky,
-// so characters it lacks are found through these tables instead.
-struct CodePageTables
-{
-    std::array<char16_t, 256> chars;
-    std::vector<qint16> bytes = std::vector<qint16>(0x10000, -1);
-};
-
-const CodePageTables& codePage()
-{
-    static const CodePageTables tables = [] {
-        CodePageTables t;
-        std::array<char, 256> all;
-        for (int i = 0; i < 256; ++i)
-            all[i] = char(i);
-        QStringDecoder decode(CodePage);
-        const QString chars = decode(QByteArrayView(all.data(), all.size()));
-        Q_ASSERT(chars.size() == 256);
-        for (int i = 0; i < 256; ++i) {
-            t.chars[i] = chars[i].unicode();
-            if (t.bytes[chars[i].unicode()] < 0)
-                t.bytes[chars[i].unicode()] = qint16(i);
-        }
-        return t;
-    }();
-    return tables;
-}
-
-// The permission bits as stored; Qt's "User" flags describe this process, not the file.
-QFileDevice::Permissions modeBits(const QFileInfo& info)
-{
-    return info.permissions() &
-           ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
-}
-
-} // namespace
-
-QByteArray encodeAnsi(QStringView text)
-{
-    const auto& table = codePage().bytes;
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qint16 byte = table[text[i].unicode()];
-        if (byte >= 0) {
-            bytes += char(byte);
-            continue;
-        }
-        char32_t c = text[i].unicode();
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            ++i;
-        }
-        bytes += "&#" + QByteArray::number(quint32(c)) + ';';
-    }
-    return bytes;
-}
-
-QString decodeAnsi(QByteArrayView bytes)
-{
-    const auto& chars = codePage().chars;
-    QString text(bytes.size(), Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    for (const char byte : bytes)
-        *out++ = chars[static_cast<unsigned char>(byte)];
-    return text;
-}
 
 namespace {
 
@@ -168,96 +93,74 @@ qsizetype bodyTagPosition(QByteArrayView page)
     return first;
 }
 
-QByteArray spliceHead(QStringView head, QByteArray page)
+QByteArray spliceHead(QStringView head, QByteArray page, PageEncoding encoding)
 {
     // Pages can be large: the tail stays in the page's own buffer where it can.
+    const QByteArrayView bom = utf8ByteOrderMark(page);
     const qsizetype body = bodyTagPosition(page);
-    if (body > 0)
-        page.remove(0, body);
+    const qsizetype cut = body > 0 ? body : bom.size();
+    const QByteArray front = bom.toByteArray() + encodeText(head, encoding);
+    if (cut > 0)
+        page.remove(0, cut);
     if (const qsizetype lone = loneBreaks(page))
         page = pairBreaks(page, lone);
-    return page.prepend(encodeAnsi(head));
+    return page.prepend(front);
 }
 
-QByteArray newPage(QStringView head)
+QByteArray newPage(QStringView head, PageEncoding encoding)
 {
-    return encodeAnsi(linesText(splitLines(head)));
+    return encodeText(linesText(splitLines(head)), encoding);
 }
 
 QByteArray readFileBytes(const QString& path)
 {
-    QFile file(path);
+    const QString shown = QDir::toNativeSeparators(path);
+    const auto fail = [&shown](const QString& reason) {
+        throw Failure(QStringLiteral("Не удаётся открыть файл \"%1\": %2").arg(shown, reason));
+    };
+    const QString notRegular = QStringLiteral("это не обычный файл");
+    // A FIFO or a device would block the open or the read.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        fail(notRegular);
+    QFile file;
+#ifdef Q_OS_UNIX
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        fail(qt_error_string(errno));
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fail(notRegular);
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        fail(file.errorString());
+    }
+#else
+    file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw Failure(QStringLiteral("Не удаётся открыть файл \"%1\": %2")
-                          .arg(QDir::toNativeSeparators(path), file.errorString()));
+        fail(file.errorString());
+#endif
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw Failure(QStringLiteral("Не удаётся прочитать файл \"%1\": %2")
-                          .arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw Failure(
+            QStringLiteral("Не удаётся прочитать файл \"%1\": %2").arg(shown, file.errorString()));
     return bytes;
 }
 
 void createEmptyFile(const QString& path)
 {
+    // Opening a FIFO for writing would wait for a reader.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        throw Failure(QStringLiteral("Не удаётся создать файл \"%1\": это не обычный файл")
+                          .arg(QDir::toNativeSeparators(path)));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw Failure(QStringLiteral("Не удаётся создать файл \"%1\": %2")
                           .arg(QDir::toNativeSeparators(path), file.errorString()));
-}
-
-bool isWriteProtected(const QString& path)
-{
-    // Root may write anything, yet a file without any write bit is read-only for everyone.
-    const QFileInfo info(path);
-    constexpr auto anyWrite =
-        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    return info.exists() && (!(modeBits(info) & anyWrite) || !info.isWritable());
-}
-
-void saveFileSafely(const QString& path, QByteArrayView bytes)
-{
-    const QFileInfo link(path);
-    const QString target = link.exists() ? link.canonicalFilePath() : link.absoluteFilePath();
-    const QString shown = QDir::toNativeSeparators(path);
-    const auto fail = [&shown](const QString& reason) {
-        throw WriteFailure(
-            QStringLiteral("Не удаётся записать файл \"%1\": %2").arg(shown, reason));
-    };
-
-    const QFileInfo info(target);
-    if (info.exists() && !info.isFile())
-        fail(QStringLiteral("это не обычный файл"));
-    if (isWriteProtected(target))
-        fail(QStringLiteral("файл только для чтения"));
-
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        fail(file.errorString());
-    const auto abandon = [&](const QString& reason) {
-        file.cancelWriting();
-        fail(reason);
-    };
-    if (info.exists() && !file.setPermissions(modeBits(info)))
-        abandon(file.errorString());
-    if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.flush())
-        abandon(file.errorString());
-#ifdef Q_OS_UNIX
-    // Keep the owner and group where we may; an ordinary user may not give files away.
-    if (info.exists())
-        (void)::fchown(file.handle(), info.ownerId(), info.groupId());
-    if (::fdatasync(file.handle()) != 0)
-        abandon(qt_error_string(errno));
-#endif
-    if (!file.commit())
-        fail(file.errorString());
-#ifdef Q_OS_UNIX
-    const int dir =
-        ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-#endif
 }
 
 } // namespace velmarin

@@ -1,14 +1,12 @@
 #pragma once
 
+#include "codepage.h"
+#include "pageencoding.h"
+
 #include <QByteArray>
 #include <QString>
 
 namespace velmarin {
-
-// Pages are windows-1251 text. Characters the code page lacks become numeric character
-// references ("&#8364;"), so a browser still shows them.
-QByteArray encodeAnsi(QStringView text);
-QString decodeAnsi(QByteArrayView bytes);
 
 // Lone CRs and lone LFs become CR LF pairs; every other byte stays.
 QByteArray crlfLineBreaks(QByteArrayView bytes);
@@ -16,24 +14,20 @@ QByteArray crlfLineBreaks(QByteArrayView bytes);
 // Where the body start tag begins: the first "<body", "<BODY" or "<Body", or -1.
 qsizetype bodyTagPosition(QByteArrayView page);
 
-// An existing page with everything before its body tag replaced by the head text.
-QByteArray spliceHead(QStringView head, QByteArray page);
+// An existing page with everything before its body tag replaced by the head text in that
+// encoding; a byte order mark stays in front. The tail keeps its bytes, its line breaks paired.
+QByteArray spliceHead(QStringView head, QByteArray page,
+                      PageEncoding encoding = PageEncoding::Windows1251);
 
 // A new page: the head text alone, each of its lines ending in CR LF.
-QByteArray newPage(QStringView head);
+QByteArray newPage(QStringView head, PageEncoding encoding = PageEncoding::Windows1251);
 
-// Throws Failure when the file cannot be opened or read.
+// Throws Failure when the file cannot be opened or read, or is not a regular file; never
+// blocks on a FIFO or a device.
 QByteArray readFileBytes(const QString& path);
 
-// Creates an empty file, or empties an existing one; throws Failure.
+// Creates an empty file, or empties an existing one; throws Failure, also for anything but a
+// regular file.
 void createEmptyFile(const QString& path);
-
-// A file nobody may change: no write permission bit, or none for this process.
-bool isWriteProtected(const QString& path);
-
-// Replaces the file's content in one step, through a synced temporary file beside it,
-// keeping its permissions, owner and group; a symbolic link's target is written.
-// Throws WriteFailure, leaving the old file as it was.
-void saveFileSafely(const QString& path, QByteArrayView bytes);
 
 } // namespace velmarin

@@ -156,6 +156,8 @@ QString nameFilters(QStringView filter)
 
 void centreOnScreen(QWidget* window)
 {
+    // The frame's size is known only once the native window exists.
+    window->winId();
     QRect frame = window->frameGeometry();
     frame.moveCenter(window->screen()->availableGeometry().center());
     window->move(frame.topLeft());

@@ -1,0 +1,57 @@
+#include "apply.h"
+
+#include "failure.h"
+#include "pagefile.h"
+#include "pagesave.h"
+
+#include <QDir>
+
+namespace velmarin {
+
+PageEncoding headEncoding(const QString& path, bool isNewFile)
+{
+    if (isNewFile)
+        return PageEncoding::Windows1251;
+    try {
+        return pageEncoding(readFileBytes(path));
+    } catch (const Failure&) {
+        // "Применить" reports it.
+        return PageEncoding::Windows1251;
+    }
+}
+
+AppliedPage applyHead(const QString& path, bool isNewFile, const QString& headText)
+{
+    const PageEncoding encoding = namedEncoding(headText);
+    if (isNewFile) {
+        const AppliedPage page{newPage(headText, encoding), encoding};
+        try {
+            saveFileSafely(path, page.bytes);
+        } catch (const WriteFailure& failure) {
+            throw Failure(failure.message());
+        }
+        return page;
+    }
+    QByteArray old = readFileBytes(path);
+    const QString wide = wideEncodingName(old);
+    if (!wide.isEmpty())
+        throw Failure(QStringLiteral("Файл \"%1\" записан в кодировке %2, а программа изменяет "
+                                     "только страницы в windows-1251 и UTF-8. Файл оставлен "
+                                     "как был.")
+                          .arg(QDir::toNativeSeparators(path), wide));
+    const AppliedPage page{spliceHead(headText, std::move(old), encoding), encoding};
+    saveFileSafely(path, page.bytes);
+    return page;
+}
+
+QString writeFailureMessage(const WriteFailure& failure)
+{
+    QString message = QStringLiteral("Файл не найден или имеет аттрибуты \"Только чтение\". "
+                                     "Если файл всё же надо переписать, измените его аттрибуты "
+                                     "и повторите попытку.");
+    if (!failure.reason().isEmpty())
+        message += u'\n' + failure.reason();
+    return message;
+}
+
+} // namespace velmarin

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "pageencoding.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace velmarin {
+
+class WriteFailure;
+
+// What "Применить" wrote: the page's bytes as now on disk and the encoding its head uses.
+struct AppliedPage
+{
+    QByteArray bytes;
+    PageEncoding encoding = PageEncoding::Windows1251;
+};
+
+// The encoding the head block names for the page chosen on page 1: UTF-8 for a UTF-8 page,
+// windows-1251 for any other, for a new page and for one that cannot be read.
+PageEncoding headEncoding(const QString& path, bool isNewFile);
+
+// Writes the head text into the page (alone for a new page) in the encoding its Content-Type
+// line names. Needs no window: safe to call from any thread. Throws Failure for the error
+// report, or WriteFailure when an existing page cannot be written.
+AppliedPage applyHead(const QString& path, bool isNewFile, const QString& headText);
+
+// The program's message for a page that could not be written, with the reason on its own
+// lines when there is one.
+QString writeFailureMessage(const WriteFailure& failure);
+
+} // namespace velmarin

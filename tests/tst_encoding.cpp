@@ -1,0 +1,226 @@
+#include "apply.h"
+#include "failure.h"
+#include "pageencoding.h"
+#include "pagefile.h"
+#include "testfiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+using namespace velmarin;
+
+Q_DECLARE_METATYPE(velmarin::PageEncoding)
+
+namespace {
+
+constexpr auto Utf8 = PageEncoding::Utf8;
+constexpr auto Ansi = PageEncoding::Windows1251;
+
+QByteArray utf8(const char* text)
+{
+    return QByteArray(text);
+}
+
+QByteArray cp1251(const char* text)
+{
+    return encodeAnsi(QString::fromUtf8(text));
+}
+
+const QString HeadUtf8 =
+    QStringLiteral("<HTML>\r\n<HEAD>\r\n"
+                   "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\r\n"
+                   "<TITLE>Привет</TITLE>\r\n</HEAD>\r\n");
+const QString HeadAnsi = QStringLiteral(
+    "<HTML>\r\n<HEAD>\r\n"
+    "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1251\">\r\n"
+    "<TITLE>Привет</TITLE>\r\n</HEAD>\r\n");
+
+const QByteArray Bom = "\xEF\xBB\xBF";
+
+} // namespace
+
+class TestEncoding : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void detectsPageEncoding_data();
+    void detectsPageEncoding();
+    void previewNamesEncoding_data();
+    void previewNamesEncoding();
+    void appliesInNamedEncoding_data();
+    void appliesInNamedEncoding();
+    void refusesWidePages_data();
+    void refusesWidePages();
+    void headEncodingOfChosenPage();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestEncoding::detectsPageEncoding_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<PageEncoding>("encoding");
+
+    QTest::newRow("UTF-8 byte order mark") << Bom + "<html><body>abc" << Utf8;
+    QTest::newRow("meta charset") << utf8("<head><meta charset=\"utf-8\"></head><body>abc") << Utf8;
+    QTest::newRow("meta charset, capitals, no quotes")
+        << utf8("<HEAD><META CHARSET=UTF-8></HEAD><BODY>abc") << Utf8;
+    QTest::newRow("http-equiv Content-Type")
+        << utf8("<meta http-equiv=\"Content-Type\" content=\"text/html; Charset = Utf-8\">"
+                "<body>abc")
+        << Utf8;
+    QTest::newRow("no declaration, Cyrillic UTF-8")
+        << utf8("<html><body>Привет, мир</body></html>") << Utf8;
+    QTest::newRow("pure ASCII") << utf8("<html><body>Hello</body></html>") << Ansi;
+    QTest::newRow("windows-1251 Cyrillic, not valid UTF-8")
+        << cp1251("<html><body>Привет, мир</body></html>") << Ansi;
+    QTest::newRow("declared windows-1251, bytes valid UTF-8")
+        << utf8("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">"
+                "<body>Привет")
+        << Ansi;
+    QTest::newRow("charset named in a description is no declaration")
+        << utf8("<meta name=\"description\" content=\"charset=utf-8 > all\">"
+                "<meta charset=\"windows-1251\"><body>Привет")
+        << Ansi;
+    QTest::newRow("declaration after the body tag does not count")
+        << cp1251("<body><meta charset=\"utf-8\">Привет") << Ansi;
+    QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE<\0h\0", 6) << Ansi;
+    QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF\0<\0h", 6) << Ansi;
+    QTest::newRow("empty") << QByteArray() << Ansi;
+}
+
+void TestEncoding::detectsPageEncoding()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(PageEncoding, encoding);
+    QCOMPARE(pageEncoding(page), encoding);
+}
+
+void TestEncoding::previewNamesEncoding_data()
+{
+    QTest::addColumn<QString>("head");
+    QTest::addColumn<PageEncoding>("encoding");
+
+    QTest::newRow("utf-8 line") << HeadUtf8 << Utf8;
+    QTest::newRow("windows-1251 line") << HeadAnsi << Ansi;
+    QTest::newRow("changed by the user to UTF-8")
+        << QStringLiteral("<HEAD><meta charset=\"UTF-8\"><TITLE>Я</TITLE></HEAD>") << Utf8;
+    QTest::newRow("changed by the user to koi8-r")
+        << QStringLiteral("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
+                          "charset=koi8-r\">")
+        << Ansi;
+    QTest::newRow("a description that mentions charset=utf-8")
+        << QStringLiteral("<META NAME=\"Description\" CONTENT=\"<meta charset=utf-8>\">\r\n") +
+               HeadAnsi
+        << Ansi;
+    QTest::newRow("line removed") << QStringLiteral("<HTML><HEAD></HEAD>") << Ansi;
+}
+
+void TestEncoding::previewNamesEncoding()
+{
+    QFETCH(QString, head);
+    QFETCH(PageEncoding, encoding);
+    QCOMPARE(namedEncoding(head), encoding);
+}
+
+void TestEncoding::appliesInNamedEncoding_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QString>("head");
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<QString>("shown");
+
+    const QByteArray headUtf8 = HeadUtf8.toUtf8();
+    const QByteArray headAnsi = encodeAnsi(HeadAnsi);
+    QTest::newRow("UTF-8 page")
+        << utf8("<html><head><title>Старый</title></head>\n<body>Текст\n</body>") << HeadUtf8
+        << headUtf8 + utf8("<body>Текст\r\n</body>")
+        << HeadUtf8 + QStringLiteral("<body>Текст\r\n</body>");
+    QTest::newRow("byte order mark kept in front")
+        << Bom + utf8("<head></head><body>Текст") << HeadUtf8
+        << Bom + headUtf8 + utf8("<body>Текст") << HeadUtf8 + QStringLiteral("<body>Текст");
+    QTest::newRow("byte order mark, no body tag")
+        << Bom + utf8("Текст") << HeadUtf8 << Bom + headUtf8 + utf8("Текст")
+        << HeadUtf8 + QStringLiteral("Текст");
+    QTest::newRow("UTF-8 page, line changed to windows-1251: the tail keeps its bytes")
+        << utf8("<head></head><body>Текст") << HeadAnsi << headAnsi + utf8("<body>Текст")
+        << HeadAnsi + QString::fromLatin1(utf8("<body>")) + decodeAnsi(utf8("Текст"));
+    QTest::newRow("windows-1251 page, line changed to utf-8: the tail keeps its bytes")
+        << cp1251("<head></head><body>Текст") << HeadUtf8 << headUtf8 + cp1251("<body>Текст")
+        << HeadUtf8 + QStringLiteral("<body>") + QString(5, QChar::ReplacementCharacter);
+}
+
+void TestEncoding::appliesInNamedEncoding()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QString, head);
+    QFETCH(QByteArray, written);
+    QFETCH(QString, shown);
+    const QString path = m_dir.filePath(QStringLiteral("page.htm"));
+    QVERIFY(writeBytes(path, page));
+
+    const AppliedPage applied = applyHead(path, false, head);
+
+    QCOMPARE(bytesOf(path), written);
+    QCOMPARE(applied.bytes, written);
+    QCOMPARE(decodePage(applied.bytes, applied.encoding), shown);
+}
+
+void TestEncoding::refusesWidePages_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE<\0b\0o\0d\0y\0>\0\n\0", 16) << "UTF-16";
+    QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF\0<\0b\0o\0d\0y\0>\0\n", 16) << "UTF-16";
+    QTest::newRow("UTF-32 LE") << QByteArray("\xFF\xFE\0\0<\0\0\0\n\0\0\0", 12) << "UTF-32";
+}
+
+void TestEncoding::refusesWidePages()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QString, name);
+    const QString path = m_dir.filePath(QStringLiteral("wide.htm"));
+    QVERIFY(writeBytes(path, page));
+
+    try {
+        applyHead(path, false, HeadAnsi);
+        QFAIL("a UTF-16 or UTF-32 page was written");
+    } catch (const WriteFailure&) {
+        QFAIL("the error report is for a page that cannot be read as it is");
+    } catch (const Failure& failure) {
+        QVERIFY2(failure.message().contains(name), qPrintable(failure.message()));
+        QVERIFY(failure.message().contains(QDir::toNativeSeparators(path)));
+    }
+    QCOMPARE(bytesOf(path), page);
+}
+
+void TestEncoding::headEncodingOfChosenPage()
+{
+    const QString page = m_dir.filePath(QStringLiteral("chosen.htm"));
+    QVERIFY(writeBytes(page, utf8("<body>Привет")));
+    QCOMPARE(headEncoding(page, false), Utf8);
+    QCOMPARE(headEncoding(page, true), Ansi);
+    QCOMPARE(headEncoding(m_dir.filePath(QStringLiteral("missing.htm")), false), Ansi);
+#ifdef Q_OS_UNIX
+    const QString fifo = m_dir.filePath(QStringLiteral("fifo.htm"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0666) == 0);
+    QCOMPARE(headEncoding(fifo, false), Ansi);
+#endif
+
+    // A new page named utf-8 by the user gets its head alone, in UTF-8.
+    const QString fresh = m_dir.filePath(QStringLiteral("fresh.htm"));
+    QVERIFY(writeBytes(fresh, QByteArray()));
+    QCOMPARE(applyHead(fresh, true, HeadUtf8).bytes, HeadUtf8.toUtf8());
+    QCOMPARE(bytesOf(fresh), HeadUtf8.toUtf8());
+}
+
+QTEST_GUILESS_MAIN(TestEncoding)
+#include "tst_encoding.moc"

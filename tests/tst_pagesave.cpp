@@ -1,0 +1,473 @@
+#include "failure.h"
+#include "pagefile.h"
+#include "pagesave.h"
+#include "testfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#endif
+
+using namespace velmarin;
+
+namespace {
+
+const QByteArray Old = "<html><head><title>old</title></head><body>old</body></html>";
+const QByteArray New = "<HTML>\r\n<HEAD>\r\n</HEAD>\r\n<body>old</body></html>";
+
+// Ids of made-up users for pages of other people: the page's owner, the one who applies, and
+// the group they share.
+constexpr uint OtherUser = 4001;
+constexpr uint Applier = 4002;
+constexpr uint SharedGroup = 4000;
+constexpr uint ForeignGroup = 4009;
+
+// Saves in the child and says how it went: "written", or the failure's reason.
+QByteArray saveAndTell(const QString& path, const QByteArray& bytes)
+{
+    try {
+        saveFileSafely(path, bytes);
+        return "written";
+    } catch (const WriteFailure& failure) {
+        return "failed: " + failure.reason().toUtf8();
+    }
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+QStringList backups()
+{
+    return filesIn(backupFolder());
+}
+
+} // namespace
+
+class TestPageSave : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void keepsTheFile_data();
+    void keepsTheFile();
+    void keepsThePageOfAnUnprivilegedUser_data();
+    void keepsThePageOfAnUnprivilegedUser();
+    void writesThroughSymbolicLink();
+    void refusesReadOnlyFileEvenForRoot();
+    void refusesWhatIsNotARegularFile_data();
+    void refusesWhatIsNotARegularFile();
+    void shortWriteLeavesOldFile_data();
+    void shortWriteLeavesOldFile();
+    void restoresPageWhenWriteFailsHalfway();
+    void writesNothingWithoutBackup();
+    void reportsFailedRename();
+    void fullDisk_data();
+    void fullDisk();
+    void saysWhenFileSystemIsReadOnly();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestPageSave::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestPageSave::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    // Other users must reach the folders inside.
+    QFile::setPermissions(m_dir->path(),
+                          QFile::permissions(m_dir->path()) | QFile::ExeOther | QFile::ReadOther);
+    QDir(backupFolder()).removeRecursively();
+}
+
+void TestPageSave::cleanup()
+{
+    setInPlaceWriteLimit(-1);
+    // Folders a test made unwritable must not stop the clean-up.
+    QProcess::execute(QStringLiteral("chmod"), {"-R", "u+rwx", m_dir->path()});
+    m_dir.reset();
+}
+
+void TestPageSave::keepsTheFile_data()
+{
+    QTest::addColumn<uint>("mode");
+    QTest::addColumn<bool>("hardLink");
+    QTest::addColumn<bool>("acl");
+    QTest::addColumn<bool>("byRoot");
+    QTest::addColumn<bool>("inPlace");
+
+    QTest::newRow("one link, own file: replaced") << 0640u << false << false << false << false;
+    QTest::newRow("set-group-id bit kept") << 02664u << false << false << false << false;
+    QTest::newRow("0460 page of another user, which only root may write")
+        << 0460u << false << false << true << false;
+    QTest::newRow("hard link: in place, both names new") << 0644u << true << false << false << true;
+    QTest::newRow("ACL and user attribute: replaced, both kept")
+        << 0664u << false << true << false << false;
+    QTest::newRow("root writes another user's page: replaced, owner kept")
+        << 0644u << false << false << true << false;
+}
+
+void TestPageSave::keepsTheFile()
+{
+    QFETCH(uint, mode);
+    QFETCH(bool, hardLink);
+    QFETCH(bool, acl);
+    QFETCH(bool, byRoot);
+    QFETCH(bool, inPlace);
+    if (byRoot && !isRoot())
+        QSKIP("only root may write another user's page");
+    const QString page = m_dir->filePath(QStringLiteral("page.htm"));
+    const QString other = m_dir->filePath(QStringLiteral("other-name.htm"));
+    QVERIFY(writeBytes(page, Old));
+    QVERIFY(::chmod(QFile::encodeName(page).constData(), mode) == 0);
+    if (byRoot)
+        QVERIFY(giveTo(page, OtherUser, SharedGroup));
+    if (hardLink)
+        QVERIFY(::link(QFile::encodeName(page).constData(), QFile::encodeName(other).constData()) ==
+                0);
+    // The mask lets the group write, its own entry does not.
+    const QString access = QStringLiteral("u::rw-,u:65534:rw-,g::r--,m::rw-,o::r--");
+    if (acl) {
+        QVERIFY(setAcl(page, access));
+        if (!setAttribute(page, "user.origin", "kept"))
+            QSKIP("no user attributes on this file system");
+    }
+    const FileIdentity before = identityOf(page);
+
+    saveFileSafely(page, New);
+
+    const FileIdentity after = identityOf(page);
+    QCOMPARE(bytesOf(page), New);
+    QCOMPARE(after.inode == before.inode, inPlace);
+    QCOMPARE(after.links, hardLink ? 2u : 1u);
+    QCOMPARE(after.owner, before.owner);
+    QCOMPARE(after.group, before.group);
+    QCOMPARE(after.mode, mode);
+    if (hardLink)
+        QCOMPARE(bytesOf(other), New);
+    if (acl) {
+        QCOMPARE(aclOf(page), access);
+        QCOMPARE(attributeOf(page, "user.origin"), QByteArray("kept"));
+    }
+    QCOMPARE(filesIn(m_dir->path()),
+             (hardLink ? QStringList{"other-name.htm", "page.htm"} : QStringList{"page.htm"}));
+    QCOMPARE(backups(), QStringList());
+}
+
+void TestPageSave::keepsThePageOfAnUnprivilegedUser_data()
+{
+    QTest::addColumn<uint>("folderMode");
+    QTest::addColumn<bool>("folderOfOther");
+    QTest::addColumn<bool>("pageOfOther");
+    QTest::addColumn<bool>("foreignGroup");
+    QTest::addColumn<bool>("inPlace");
+
+    QTest::newRow("own page, own folder: replaced") << 0755u << false << false << false << false;
+    QTest::newRow("own page in a folder it may not write")
+        << 0555u << false << false << false << true;
+    QTest::newRow("own page of a group it is not in") << 0755u << false << false << true << true;
+    QTest::newRow("someone else's group-writable page and folder")
+        << 02775u << true << true << false << true;
+    QTest::newRow("someone else's page in a sticky folder")
+        << 01777u << true << true << false << true;
+}
+
+void TestPageSave::keepsThePageOfAnUnprivilegedUser()
+{
+    QFETCH(uint, folderMode);
+    QFETCH(bool, folderOfOther);
+    QFETCH(bool, pageOfOther);
+    QFETCH(bool, foreignGroup);
+    QFETCH(bool, inPlace);
+    // Root plays the users with made-up ids; anyone else is the applying user.
+    const bool root = isRoot();
+    if ((pageOfOther || foreignGroup) && !root)
+        QSKIP("only root can give a page to someone else");
+    const uint me = root ? Applier : ::getuid();
+    const uint myGroup = root ? SharedGroup : ::getgid();
+
+    const QString folder = m_dir->filePath(QStringLiteral("site"));
+    const QString home = m_dir->filePath(QStringLiteral("home"));
+    const QString page = folder + QStringLiteral("/page.htm");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QDir().mkpath(home));
+    QVERIFY(writeBytes(page, Old));
+    QVERIFY(::chmod(QFile::encodeName(page).constData(), 0664) == 0);
+    if (root) {
+        QVERIFY(giveTo(home, me, myGroup));
+        QVERIFY(giveTo(folder, folderOfOther ? OtherUser : me, SharedGroup));
+        QVERIFY(
+            giveTo(page, pageOfOther ? OtherUser : me, foreignGroup ? ForeignGroup : SharedGroup));
+    }
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), folderMode) == 0);
+    const FileIdentity before = identityOf(page);
+
+    ChildSetting as;
+    as.home = home;
+    if (root) {
+        as.owner = int(me);
+        as.group = int(myGroup);
+    }
+    const ChildReport report = inChild([&] { return saveAndTell(page, New); }, as);
+
+    QCOMPARE(report.exitCode, 0);
+    QCOMPARE(report.output, QByteArray("written"));
+    const FileIdentity after = identityOf(page);
+    QCOMPARE(bytesOf(page), New);
+    QCOMPARE(after.inode == before.inode, inPlace);
+    QCOMPARE(after.owner, before.owner);
+    QCOMPARE(after.group, before.group);
+    QCOMPARE(after.mode, 0664u);
+    QCOMPARE(filesIn(folder), QStringList{"page.htm"});
+}
+
+void TestPageSave::writesThroughSymbolicLink()
+{
+    const QString target = m_dir->filePath(QStringLiteral("target.htm"));
+    const QString link = m_dir->filePath(QStringLiteral("link.htm"));
+    QVERIFY(writeBytes(target, Old));
+    QVERIFY(QFile::link(target, link));
+
+    saveFileSafely(link, New);
+
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(bytesOf(target), New);
+}
+
+void TestPageSave::refusesReadOnlyFileEvenForRoot()
+{
+    const QString path = m_dir->filePath(QStringLiteral("readonly.htm"));
+    QVERIFY(writeBytes(path, Old));
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+    QVERIFY(isWriteProtected(path));
+    try {
+        saveFileSafely(path, New);
+        QFAIL("a read-only file was written");
+    } catch (const WriteFailure& failure) {
+        // The program's own message says it all.
+        QCOMPARE(failure.reason(), QString());
+    }
+    QCOMPARE(bytesOf(path), Old);
+}
+
+void TestPageSave::refusesWhatIsNotARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("FIFO nobody writes into") << "fifo";
+    QTest::newRow("endless device") << "device";
+}
+
+void TestPageSave::refusesWhatIsNotARegularFile()
+{
+    QFETCH(QString, kind);
+    const QString path = m_dir->filePath(QStringLiteral("page.htm"));
+    if (kind == u"folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == u"fifo") {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0666) == 0);
+    } else {
+        if (!isRoot())
+            QSKIP("making a device needs root");
+        QVERIFY(::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 5)) == 0);
+    }
+    // A blocking open or an endless read would end in the test's timeout.
+    QVERIFY_THROWS_EXCEPTION(Failure, readFileBytes(path));
+    QVERIFY_THROWS_EXCEPTION(WriteFailure, saveFileSafely(path, New));
+    QVERIFY_THROWS_EXCEPTION(Failure, createEmptyFile(path));
+    QFileInfo info(path);
+    QVERIFY(!info.isFile());
+    QCOMPARE(filesIn(m_dir->path()), kind == u"folder" ? QStringList() : QStringList{"page.htm"});
+}
+
+void TestPageSave::shortWriteLeavesOldFile_data()
+{
+    QTest::addColumn<bool>("hardLink");
+    QTest::newRow("replaced") << false;
+    QTest::newRow("in place") << true;
+}
+
+void TestPageSave::shortWriteLeavesOldFile()
+{
+    QFETCH(bool, hardLink);
+    const QString page = m_dir->filePath(QStringLiteral("page.htm"));
+    const QString home = m_dir->filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(home));
+    QVERIFY(writeBytes(page, Old));
+    if (hardLink)
+        QVERIFY(
+            ::link(QFile::encodeName(page).constData(),
+                   QFile::encodeName(m_dir->filePath(QStringLiteral("other.htm"))).constData()) ==
+            0);
+    const FileIdentity before = identityOf(page);
+
+    ChildSetting limited;
+    limited.home = home;
+    limited.fileSizeLimit = Old.size() + 100;
+    const ChildReport report =
+        inChild([&] { return saveAndTell(page, QByteArray(4096, 'n')); }, limited);
+
+    QCOMPARE(report.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(report.output),
+             QStringLiteral("failed: Превышен допустимый размер файла."));
+    QCOMPARE(bytesOf(page), Old);
+    QCOMPARE(identityOf(page).inode, before.inode);
+    QCOMPARE(filesIn(m_dir->path()).size(), hardLink ? 2 : 1);
+}
+
+void TestPageSave::restoresPageWhenWriteFailsHalfway()
+{
+    const QString page = m_dir->filePath(QStringLiteral("page.htm"));
+    QVERIFY(writeBytes(page, Old));
+    QVERIFY(::link(QFile::encodeName(page).constData(),
+                   QFile::encodeName(m_dir->filePath(QStringLiteral("other.htm"))).constData()) ==
+            0);
+    setInPlaceWriteLimit(10);
+
+    QString reason;
+    try {
+        saveFileSafely(page, QByteArray(4096, 'n'));
+        QFAIL("a failing write was reported as done");
+    } catch (const WriteFailure& failure) {
+        reason = failure.reason();
+    }
+
+    QCOMPARE(bytesOf(page), Old);
+    QCOMPARE(backups().size(), 1);
+    const QString backup = QDir::toNativeSeparators(backupFolder() + u'/' + backups().first());
+    QCOMPARE(reason, QStringLiteral("Ошибка ввода-вывода: диск или носитель неисправен.\n"
+                                    "Прежнее содержимое файла восстановлено; его копия "
+                                    "сохранена в \"%1\".")
+                         .arg(backup));
+    QCOMPARE(bytesOf(backup), Old);
+    // The page may be private.
+    QCOMPARE(identityOf(backup).mode, 0600u);
+}
+
+void TestPageSave::writesNothingWithoutBackup()
+{
+    const QString page = m_dir->filePath(QStringLiteral("page.htm"));
+    const QString notFolder = m_dir->filePath(QStringLiteral("home"));
+    QVERIFY(writeBytes(page, Old));
+    QVERIFY(writeBytes(notFolder, "a file where the cache folder would be"));
+    QVERIFY(::link(QFile::encodeName(page).constData(),
+                   QFile::encodeName(m_dir->filePath(QStringLiteral("other.htm"))).constData()) ==
+            0);
+
+    ChildSetting homeless;
+    homeless.home = notFolder;
+    const ChildReport report = inChild([&] { return saveAndTell(page, New); }, homeless);
+
+    QCOMPARE(report.exitCode, 0);
+    QVERIFY2(report.output.startsWith("failed: ") &&
+                 report.output.endsWith(
+                     QStringLiteral("\nНе удаётся создать резервную копию в папке \"%1/.qttest/"
+                                    "cache/tst_pagesave/backups\".")
+                         .arg(notFolder)
+                         .toUtf8()),
+             report.output.constData());
+    QCOMPARE(bytesOf(page), Old);
+}
+
+void TestPageSave::reportsFailedRename()
+{
+    if (!isRoot())
+        QSKIP("a rename that fails is made with a bind mount, which needs root");
+    const QString page = m_dir->filePath(QStringLiteral("page.htm"));
+    const QString cover = m_dir->filePath(QStringLiteral("cover.htm"));
+    QVERIFY(writeBytes(page, "under"));
+    QVERIFY(writeBytes(cover, Old));
+    // A file mounted over the page cannot be renamed over.
+    if (QProcess::execute(QStringLiteral("mount"), {"--bind", cover, page}) != 0)
+        QSKIP("bind mounts are not allowed here");
+    const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {page}); });
+
+    try {
+        saveFileSafely(page, New);
+        QFAIL("a failed rename was reported as done");
+    } catch (const WriteFailure& failure) {
+        QCOMPARE(failure.reason(), QStringLiteral("Файл занят другой программой или системой."));
+    }
+
+    QCOMPARE(bytesOf(page), Old);
+    QCOMPARE(filesIn(m_dir->path()), (QStringList{"cover.htm", "page.htm"}));
+}
+
+void TestPageSave::fullDisk_data()
+{
+    QTest::addColumn<int>("oldSize");
+    QTest::addColumn<int>("newSize");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("room for the new page, not for a second copy") << 40 << 40 << true;
+    QTest::newRow("no room for the new page") << 20 << 80 << false;
+}
+
+void TestPageSave::fullDisk()
+{
+    QFETCH(int, oldSize);
+    QFETCH(int, newSize);
+    QFETCH(bool, written);
+    const SmallDisk disk(m_dir->filePath(QStringLiteral("small")));
+    if (!disk.unavailable().isEmpty())
+        QSKIP(qPrintable(disk.unavailable()));
+    const QString page = disk.filePath(QStringLiteral("page.htm"));
+    const QByteArray old(oldSize * 1024, 'o');
+    const QByteArray bytes(newSize * 1024, 'n');
+    QVERIFY(writeBytes(page, old));
+    const quint64 inode = identityOf(page).inode;
+
+    QString reason;
+    try {
+        saveFileSafely(page, bytes);
+    } catch (const WriteFailure& failure) {
+        reason = failure.reason();
+    }
+
+    QCOMPARE(reason, written ? QString() : QStringLiteral("На диске недостаточно места."));
+    QCOMPARE(bytesOf(page), written ? bytes : old);
+    QCOMPARE(identityOf(page).inode, inode);
+    QCOMPARE(filesIn(disk.filePath(QString())), QStringList{"page.htm"});
+    QCOMPARE(backups(), QStringList());
+}
+
+void TestPageSave::saysWhenFileSystemIsReadOnly()
+{
+    const SmallDisk disk(m_dir->filePath(QStringLiteral("small")));
+    if (!disk.unavailable().isEmpty())
+        QSKIP("a read-only file system is a small tmpfs remounted, which needs root");
+    const QString page = disk.filePath(QStringLiteral("page.htm"));
+    QVERIFY(writeBytes(page, Old));
+    QCOMPARE(
+        QProcess::execute(QStringLiteral("mount"), {"-o", "remount,ro", disk.filePath(QString())}),
+        0);
+
+    try {
+        saveFileSafely(page, New);
+        QFAIL("a file on a read-only file system was written");
+    } catch (const WriteFailure& failure) {
+        QCOMPARE(failure.reason(), QStringLiteral("Файловая система доступна только для чтения."));
+    }
+    QCOMPARE(bytesOf(page), Old);
+}
+
+QTEST_GUILESS_MAIN(TestPageSave)
+#include "tst_pagesave.moc"
