@@ -61,7 +61,7 @@ template <class T> T takeResult(QFutureWatcher<T>* watcher)
 struct TForm1::Written
 {
     IndexedPage page;
-    PageEncoding encoding;
+    PageEncoding encoding = PageEncoding::Windows1251;
 };
 
 TForm1::TForm1(QWidget* parent)
