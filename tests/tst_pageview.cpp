@@ -98,6 +98,7 @@ private slots:
     void showsWhatTheEditorShowed();
     void longLinesKeepEveryCharacter_data();
     void longLinesKeepEveryCharacter();
+    void bigPageKeepsEveryLine();
     void selectsWithKeys();
     void selectsWithMouse();
     void endIsReachable_data();
@@ -165,6 +166,28 @@ void TestPageView::longLinesKeepEveryCharacter()
     const QString lastLine = shown.view.selectedText();
     QVERIFY(!lastLine.isEmpty());
     QVERIFY(decode(bytes).endsWith(lastLine));
+}
+
+void TestPageView::bigPageKeepsEveryLine()
+{
+    // Big enough to be indexed in parts, whose bounds fall on every kind of line.
+    QByteArray bytes;
+    QString lines;
+    for (int i = 0; bytes.size() < 6 << 20; ++i) {
+        const QByteArray number = QByteArray::number(i);
+        const QByteArray pieces[] = {"pair " + number + "\r\n", "cr\r", "lf\n", "\r\n",
+                                     QByteArray(9000 + i % 7, 'w') + "\r\n"};
+        for (const QByteArray& piece : pieces) {
+            bytes += piece;
+            lines += QString::fromLatin1(piece.trimmed()) + u'\n';
+        }
+    }
+    bytes += "end";
+    lines += u"end";
+    Shown shown(bytes);
+
+    shown.view.selectAll();
+    QVERIFY(shown.view.selectedText() == lines);
 }
 
 void TestPageView::selectsWithKeys()

@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QThread>
+#include <QtConcurrentMap>
 
 #include <algorithm>
 #include <climits>
@@ -24,6 +26,8 @@ constexpr qsizetype MaxPiece = 8192;
 constexpr qsizetype BlankSearch = 256;
 // Between the frame and the text, as in Qt's text editors.
 constexpr qreal Margin = 4;
+// The least of a page indexed on a thread of its own.
+constexpr qsizetype PartSize = 1 << 20;
 // Layouts kept of pieces scrolled past.
 constexpr size_t KeptLayouts = 512;
 
@@ -49,18 +53,20 @@ bool isBreak(char c)
 
 } // namespace
 
-IndexedPage indexPage(QByteArray bytes)
+namespace {
+
+// The pieces of the lines from `from` on, up to `to`: the page's end or the start of a line.
+std::vector<qsizetype> pieceStarts(const char* begin, const char* from, const char* to,
+                                   const char* end)
 {
     std::vector<qsizetype> starts;
-    const char* const begin = bytes.constData();
-    const char* const end = begin + bytes.size();
     // The next LF is remembered, so lone CRs cost no second pass over the page.
     const char* lf = nullptr;
-    for (const char* line = begin;;) {
+    for (const char* line = from;;) {
         if (!lf || lf < line) {
-            lf = static_cast<const char*>(std::memchr(line, '\n', size_t(end - line)));
+            lf = static_cast<const char*>(std::memchr(line, '\n', size_t(to - line)));
             if (!lf)
-                lf = end;
+                lf = to;
         }
         const auto* cr = static_cast<const char*>(std::memchr(line, '\r', size_t(lf - line)));
         const char* const lineEnd = cr ? cr : lf;
@@ -72,6 +78,44 @@ IndexedPage indexPage(QByteArray bytes)
         if (lineEnd == end)
             break;
         line = lineEnd + (*lineEnd == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n' ? 2 : 1);
+        if (line == to && to != end)
+            break;
+    }
+    return starts;
+}
+
+} // namespace
+
+IndexedPage indexPage(QByteArray bytes)
+{
+    struct Part
+    {
+        const char* from;
+        const char* to;
+        std::vector<qsizetype> starts;
+    };
+    // A big page is indexed in parts at once, each from a line's start.
+    const char* const begin = bytes.constData();
+    const char* const end = begin + bytes.size();
+    const qsizetype count =
+        std::clamp<qsizetype>(bytes.size() / PartSize, 1, QThread::idealThreadCount());
+    std::vector<Part> parts{{begin, end, {}}};
+    for (qsizetype k = 1; k < count; ++k) {
+        const char* const at = begin + bytes.size() / count * k;
+        if (at <= parts.back().from)
+            continue;
+        const auto* lf = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)));
+        if (!lf || lf + 1 == end)
+            break;
+        parts.back().to = lf + 1;
+        parts.push_back({lf + 1, end, {}});
+    }
+    QtConcurrent::blockingMap(
+        parts, [&](Part& part) { part.starts = pieceStarts(begin, part.from, part.to, end); });
+    std::vector<qsizetype> starts = std::move(parts.front().starts);
+    for (size_t i = 1; i < parts.size(); ++i) {
+        starts.insert(starts.end(), parts[i].starts.begin(), parts[i].starts.end());
+        parts[i].starts = {};
     }
     return {std::move(bytes), std::move(starts)};
 }
@@ -459,8 +503,9 @@ void PageView::paintEvent(QPaintEvent* event)
     selected.format.setBackground(palette().highlight());
     selected.format.setForeground(palette().highlightedText());
     // The line above the top one would show in the margin.
-    const QRectF clip = QRectF(event->rect()).intersected(
-        QRectF(0, Margin, viewport()->width(), viewport()->height() - Margin));
+    const QRectF clip =
+        QRectF(event->rect())
+            .intersected(QRectF(0, Margin, viewport()->width(), viewport()->height() - Margin));
     painter.setClipRect(clip);
     qreal y = Margin;
     for (Line at = m_top; at.piece < pieceCount() && y < clip.bottom() + 1;
