@@ -51,10 +51,6 @@ bool isBreak(char c)
     return c == '\r' || c == '\n';
 }
 
-} // namespace
-
-namespace {
-
 // The pieces of the lines from `from` on, up to `to`: the page's end or the start of a line.
 std::vector<qsizetype> pieceStarts(const char* begin, const char* from, const char* to,
                                    const char* end)
@@ -166,23 +162,23 @@ void PageView::setPage(IndexedPage page, Decoder decode)
 {
     m_page = page.starts.empty() ? indexPage(std::move(page.bytes)) : std::move(page);
     m_decode = std::move(decode);
-    m_layouts.clear();
-    m_lastTop.reset();
-    m_top = {};
-    m_cursor = m_anchor = {};
-    m_goalX = -1;
-    updateScrollBar();
-    viewport()->update();
+    showTop();
 }
 
 void PageView::clear()
 {
     m_page = {};
     m_decode = nullptr;
+    showTop();
+}
+
+void PageView::showTop()
+{
     m_layouts.clear();
     m_lastTop.reset();
     m_top = {};
     m_cursor = m_anchor = {};
+    m_goalX = -1;
     updateScrollBar();
     viewport()->update();
 }

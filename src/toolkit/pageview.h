@@ -85,6 +85,7 @@ private:
     int lineCount(qsizetype piece) const;
     qreal lineHeight(Line line) const;
     void relayout();
+    void showTop();
 
     bool hasSelection() const;
     qsizetype byteOf(Line line) const;
