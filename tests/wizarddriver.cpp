@@ -40,7 +40,7 @@ bool apply(TForm1& form)
 {
     control<QPushButton>(form, "BitBtn19")->click();
     // The busy cursor stays until the outcome is shown.
-    return QTest::qWaitFor([] { return !QApplication::overrideCursor(); }, 60000);
+    return QTest::qWaitFor([] { return !QApplication::overrideCursor(); }, 30000);
 }
 
 QString previewText(const TForm1& form)
