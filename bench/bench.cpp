@@ -5,6 +5,7 @@
 #include "pagefile.h"
 #include "pagesave.h"
 #include "pageview.h"
+#include "testfiles.h"
 #include "text.h"
 #include "toolkit.h"
 #include "wizarddriver.h"
@@ -225,6 +226,23 @@ int main(int argc, char* argv[])
         QFile::remove(copy);
         const QByteArray what = "apply to a " + QByteArray::number(size / MB) + " MB page";
         report(what.constData(), ours * 1000, floor * 1000, "ms", 1.5);
+    }
+
+    {
+        // Saved with bare CRs, as old Mac editors did: every break of it gets paired.
+        const QString page = dir.filePath(QStringLiteral("page-cr.htm"));
+        makePage(page, 10 * MB);
+        QByteArray bare = readFileBytes(page);
+        bare.replace("\r\n", "\r");
+        const QString copy = page + QStringLiteral(".copy");
+        double floor = 1e30, ours = 1e30;
+        for (int run = 0; run < 10; ++run) {
+            writeBytes(page, bare);
+            floor = std::min(floor, fastest(1, [&] { copyPage(page, copy); }));
+            ours = std::min(ours, fastest(1, [&] { applyPage(head, page); }));
+        }
+        QFile::remove(copy);
+        report("apply to a 10 MB page of bare CRs", ours * 1000, floor * 1000, "ms", 1.5);
     }
 
     {
