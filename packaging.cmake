@@ -32,7 +32,7 @@ if(WIN32)
     # What windeployqt would gather: Qt's libraries and plugins, its Russian texts, a qt.conf
     # that points Qt to them, and the compiler's run-time libraries.
     install(FILES $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>
-        DESTINATION .)
+        $<TARGET_FILE:Qt6::Concurrent> DESTINATION .)
     install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION plugins/platforms)
     install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION plugins/styles)
     install(FILES ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS}/qtbase_ru.qm

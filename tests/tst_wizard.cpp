@@ -151,7 +151,7 @@ void TestWizard::transitions()
 
     startAt(from);
     if (button == u"BitBtn21")
-        control<QPushButton>(*m_form, "BitBtn19")->click();
+        QVERIFY(apply(*m_form));
     auto* pressed = control<QPushButton>(*m_form, button.toLatin1().constData());
     // As a mouse click would: the focus is on the button, off where the last switch put it.
     pressed->setFocus();
@@ -183,7 +183,8 @@ void TestWizard::tabOrder_data()
     QTest::newRow("7") << 7 << QStringList{"BitBtn13", "BitBtn14", "Edit1"};
     QTest::newRow("8") << 8 << QStringList{"RadioButton6", "BitBtn15", "BitBtn16", "RadioButton5"};
     QTest::newRow("9") << 9 << QStringList{"BitBtn17", "BitBtn18"};
-    QTest::newRow("11") << 11 << QStringList{"Memo4", "BitBtn19", "BitBtn20", "BitBtn21"};
+    QTest::newRow("11") << 11
+                        << QStringList{"Memo4", "PageView1", "BitBtn19", "BitBtn20", "BitBtn21"};
 }
 
 void TestWizard::tabOrder()
