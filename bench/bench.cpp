@@ -4,6 +4,8 @@
 #include "headblock.h"
 #include "pagefile.h"
 #include "pagesave.h"
+#include "pageview.h"
+#include "testfiles.h"
 #include "text.h"
 #include "toolkit.h"
 #include "wizarddriver.h"
@@ -15,8 +17,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -126,6 +131,50 @@ qint64 peakAdded(const std::function<void()>& work)
     return (statusKb("VmHWM:") - before) * 1024;
 }
 
+// Brings the window to page 11 for the page, its head block afresh in the preview.
+void readyToApply(TForm1& form, const QString& page)
+{
+    if (!control(form, "BitBtn21")->isHidden())
+        control<QPushButton>(form, "BitBtn21")->click();
+    control<QLineEdit>(form, "LabeledEdit1")->setText(page);
+    forwardTo(form, 11);
+}
+
+// Presses "Применить" and returns once the written page has been drawn. The longest time
+// the event loop did not answer meanwhile, as a timer ticking every 10 ms saw it, goes to gap.
+void applyAndShow(TForm1& form, double* gap = nullptr)
+{
+    QElapsedTimer sinceTick;
+    double longest = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceTick.nsecsElapsed() / 1e9);
+        sinceTick.start();
+    });
+    ticker.start(10);
+    sinceTick.start();
+    control<QPushButton>(form, "BitBtn19")->click();
+    while (QApplication::overrideCursor())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    control(form, "PageView1")->repaint();
+    longest = std::max(longest, sinceTick.nsecsElapsed() / 1e9);
+    if (gap)
+        *gap = longest;
+}
+
+// Run as a child, so that nothing the benchmark did before counts: the peak of resident
+// memory that applying adds, from the click to the written page shown, in bytes.
+int peakOfApplying(const QString& page)
+{
+    TForm1 form;
+    form.show();
+    readyToApply(form, page);
+    QApplication::processEvents();
+    std::printf("%lld\n", static_cast<long long>(peakAdded([&] { applyAndShow(form); })));
+    return 0;
+}
+
 // Median seconds from starting each program to its window first painted (each program prints
 // that moment), taking turns so that the machine's moods fall on all of them alike.
 std::vector<double> startups(const QStringList& programs)
@@ -160,6 +209,8 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     setupApplication(app, QStringLiteral("Velmarin 1.0"));
+    if (argc == 3 && qstrcmp(argv[1], "--peak") == 0)
+        return peakOfApplying(QString::fromLocal8Bit(argv[2]));
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/velmarin-bench-XXXXXX"));
     const QString head = headText();
     std::printf("Velmarin benchmarks, %d cores\n\n", QThread::idealThreadCount());
@@ -178,38 +229,88 @@ int main(int argc, char* argv[])
     }
 
     {
+        // Saved with bare CRs, as old Mac editors did: every break of it gets paired.
+        const QString page = dir.filePath(QStringLiteral("page-cr.htm"));
+        makePage(page, 10 * MB);
+        QByteArray bare = readFileBytes(page);
+        bare.replace("\r\n", "\r");
+        const QString copy = page + QStringLiteral(".copy");
+        double floor = 1e30, ours = 1e30;
+        for (int run = 0; run < 10; ++run) {
+            writeBytes(page, bare);
+            floor = std::min(floor, fastest(1, [&] { copyPage(page, copy); }));
+            ours = std::min(ours, fastest(1, [&] { applyPage(head, page); }));
+        }
+        QFile::remove(copy);
+        report("apply to a 10 MB page of bare CRs", ours * 1000, floor * 1000, "ms", 1.5);
+    }
+
+    {
         const QString page = dir.filePath(QStringLiteral("page-100.htm"));
         const double size = double(QFileInfo(page).size());
         const double work = double(peakAdded([&] { applyPage(head, page); }));
         report("peak memory applying 100 MB (file work)", work / MB, size / MB, "MB", 3.0);
-        const QString text = decodeAnsi(readFileBytes(page));
-        QPlainTextEdit preview;
-        const double shown = double(peakAdded([&] { preview.setPlainText(text); }));
-        std::printf("%-40s %10.1f MB more to show the written page (a QPlainTextEdit of it)\n",
-                    "peak memory of the preview, 100 MB", shown / MB);
     }
 
     {
-        const QString page = dir.filePath(QStringLiteral("page-10.htm"));
         TForm1 form;
         form.show();
-        control<QLineEdit>(form, "LabeledEdit1")->setText(page);
-        forwardTo(form, 11);
-        auto* preview = control<QPlainTextEdit>(form, "Memo4");
-        const QString written = decodeAnsi(spliceHead(head, readFileBytes(page)));
-        const double floor = fastest(9, [&] {
-            preview->setPlainText(head);
-            QApplication::processEvents();
-            preview->setPlainText(written);
-            QApplication::processEvents();
-        });
-        const double ours = fastest(9, [&] {
-            preview->setPlainText(head);
-            QApplication::processEvents();
-            form.BitBtn19Click();
-            QApplication::processEvents();
-        });
-        report("the apply button on a 10 MB page", ours * 1000, floor * 1000, "ms", 1.2);
+        for (const qint64 size : {1 * MB, 10 * MB, 100 * MB, 500 * MB}) {
+            const QString page = dir.filePath(QStringLiteral("page-%1.htm").arg(size / MB));
+            if (!QFileInfo::exists(page))
+                makePage(page, size);
+            const QString copy = page + QStringLiteral(".copy");
+            const int runs = size >= 100 * MB ? 3 : 10;
+            double floor = 1e30, ours = 1e30, gap = 0;
+            // Taking turns, so that the machine's moods fall on both alike.
+            for (int run = 0; run < runs + 1; ++run) {
+                floor = std::min(floor, fastest(1, [&] { copyPage(page, copy); }));
+                readyToApply(form, page);
+                double runGap = 0;
+                const double time = fastest(1, [&] { applyAndShow(form, &runGap); });
+                if (run == 0)
+                    continue; // the first gives the page the head it keeps
+                ours = std::min(ours, time);
+                gap = std::max(gap, runGap);
+            }
+            QFile::remove(copy);
+            const QByteArray what = "click to page shown, " + QByteArray::number(size / MB) + " MB";
+            report(what.constData(), ours * 1000, floor * 1000, "ms", 1.5);
+            std::printf("%-40s %10.1f ms the longest the window did not answer (target <= 100 ms)"
+                        "  %s\n",
+                        "  event loop", gap * 1000, gap <= 0.1 ? "met" : "MISSED");
+        }
+
+        // The 500 MB page is shown now.
+        auto* view = control<PageView>(form, "PageView1");
+        double toEnd = 0, back = 0;
+        for (int run = 0; run < 5; ++run) {
+            toEnd = std::max(toEnd, fastest(1, [&] {
+                                 QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+                                 view->repaint();
+                             }));
+            back = std::max(back, fastest(1, [&] {
+                                QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+                                view->repaint();
+                            }));
+        }
+        std::printf("%-40s %10.3f ms to the end, %.3f ms back, the slowest of 5 (target < 50 ms)"
+                    "  %s\n",
+                    "scrolling the shown 500 MB page", toEnd * 1000, back * 1000,
+                    std::max(toEnd, back) < 0.05 ? "met" : "MISSED");
+        control<QPushButton>(form, "BitBtn21")->click();
+    }
+
+    for (const qint64 size : {100 * MB, 500 * MB}) {
+        const QString page = dir.filePath(QStringLiteral("page-%1.htm").arg(size / MB));
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak"), page});
+        if (!child.waitForFinished(300000) || child.exitCode() != 0)
+            qFatal("the peak of applying %lld MB was not measured", size / MB);
+        const double peak = child.readAllStandardOutput().trimmed().toDouble();
+        const QByteArray what =
+            "peak memory applying " + QByteArray::number(size / MB) + " MB, shown";
+        report(what.constData(), peak / MB, double(QFileInfo(page).size()) / MB, "MB", 2.0);
     }
 
     {

@@ -9,7 +9,7 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setWindowIcon(velmarin::picture(QStringLiteral(":/images/velmarin.png")));
+    QApplication::setWindowIcon(velmarin::programIcon());
     velmarin::setupApplication(app, QStringLiteral("Velmarin 1.0"));
     TForm1 Form1;
     quitAfterFirstPaint(&Form1);

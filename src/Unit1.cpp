@@ -4,14 +4,22 @@
 #include "apply.h"
 #include "failure.h"
 #include "headblock.h"
+#include "localfiles.h"
 #include "pagefile.h"
+#include "pageview.h"
 #include "text.h"
 #include "toolkit.h"
 #include "ui_Unit1.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QShortcut>
+#include <QTimer>
+#include <QtConcurrentRun>
 
 using namespace velmarin;
 
@@ -36,7 +44,27 @@ QFileDialog* fileDialog(QWidget* owner, const char* name, QFileDialog::AcceptMod
     return dialog;
 }
 
+// Takes what the work gave, leaving the watcher empty; a failure it threw is thrown again here.
+template <class T> T takeResult(QFutureWatcher<T>* watcher)
+{
+    QFuture<T> future = watcher->future();
+    watcher->setFuture(QFuture<T>());
+    try {
+        return future.takeResult();
+    } catch (const QUnhandledException& failure) {
+        if (failure.exception())
+            std::rethrow_exception(failure.exception());
+        throw;
+    }
+}
+
 } // namespace
+
+struct TForm1::Written
+{
+    IndexedPage page;
+    PageEncoding encoding = PageEncoding::Windows1251;
+};
 
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -52,8 +80,14 @@ TForm1::TForm1(QWidget* parent)
     setFont(font);
     ui->setupUi(this);
     showPictures(this);
+    fitFont(this, QStringLiteral("Arial"));
     setFixedSize(537, 242);
     centreOnScreen(this);
+    pressWithEnter(this);
+    takeFiles(ui->LabeledEdit1, {ui->Panel1});
+    // Browsing without the mouse: the button itself takes no focus.
+    auto* browse = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), ui->Panel1);
+    connect(browse, &QShortcut::activated, ui->SpeedButton1, &QAbstractButton::click);
 
     connect(ui->LabeledEdit1, &QLineEdit::textChanged, this,
             guarded(this, &TForm1::LabeledEdit1Change));
@@ -82,6 +116,13 @@ TForm1::TForm1(QWidget* parent)
     connect(ui->BitBtn19, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn19Click));
     connect(ui->BitBtn20, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn20Click));
     connect(ui->BitBtn21, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn21Click));
+    m_apply = new QFutureWatcher<Written>(this);
+    connect(m_apply, &QFutureWatcherBase::finished, this, guarded(this, &TForm1::finishApply));
+    // Work that takes longer than this shows that it goes on.
+    m_slowApply = new QTimer(this);
+    m_slowApply->setSingleShot(true);
+    m_slowApply->setInterval(500);
+    connect(m_slowApply, &QTimer::timeout, ui->ProgressBar1, &QWidget::show);
 
     FormCreate();
     AboutBox = new TAboutBox(this);
@@ -89,6 +130,11 @@ TForm1::TForm1(QWidget* parent)
 
 TForm1::~TForm1()
 {
+    try {
+        m_apply->waitForFinished();
+    } catch (...) {
+        // A failure has no window left to be shown in.
+    }
     delete ui;
 }
 
@@ -257,7 +303,7 @@ void TForm1::BitBtn14Click()
 void TForm1::BitBtn15Click()
 {
     PragmaValue = ui->RadioButton5->isChecked() ? None : QStringLiteral("no-cache");
-    switchPage(ui->Panel8, ui->Panel9, QStringLiteral("Velmarin 1.0 - Report"));
+    switchPage(ui->Panel8, ui->Panel9, QStringLiteral("Velmarin 1.0 - Report"), ui->BitBtn17);
 }
 
 void TForm1::BitBtn16Click()
@@ -271,9 +317,11 @@ void TForm1::BitBtn17Click()
     switchPage(ui->Panel9, ui->Panel10, Title);
     ui->Memo3->setPlainText(
         linesText(headBlockLines(*this, headEncoding(FileName, IsNewFile == 1))));
-    ui->Memo4->setPlainText(editorText(ui->Memo3));
     ui->Panel10->hide();
     ui->Panel11->show();
+    // Focused before it is filled: a screen reader then announces the preview by its name.
+    focusAtStart(ui->Memo4);
+    ui->Memo4->setPlainText(editorText(ui->Memo3));
 }
 
 void TForm1::BitBtn18Click()
@@ -281,18 +329,50 @@ void TForm1::BitBtn18Click()
     switchPage(ui->Panel9, ui->Panel8, stepCaption(8), ui->RadioButton5);
 }
 
-// Report: write the head block into the page; a new page gets it alone.
+// Report: write the head block into the page; a new page gets it alone. The window answers
+// meanwhile, but its buttons wait for the outcome.
 void TForm1::BitBtn19Click()
 {
-    AppliedPage page;
+    if (m_applying)
+        return;
+    m_applying = true;
+    ui->Memo4->setReadOnly(true);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    m_slowApply->start();
+    m_apply->setFuture(
+        QtConcurrent::run([path = FileName, isNew = IsNewFile == 1, head = editorText(ui->Memo4)] {
+            AppliedPage page = applyHead(path, isNew, head);
+            return Written{indexPage(std::move(page.bytes)), page.encoding};
+        }));
+}
+
+// Report: the page is written, and shown whole; or the preview stays for another try.
+void TForm1::finishApply()
+{
+    if (!m_applying)
+        return;
+    m_applying = false;
+    m_slowApply->stop();
+    ui->ProgressBar1->hide();
+    ui->Memo4->setReadOnly(false);
+    QApplication::restoreOverrideCursor();
+    Written written;
     try {
-        page = applyHead(FileName, IsNewFile == 1, editorText(ui->Memo4));
+        written = takeResult(m_apply);
     } catch (const WriteFailure& failure) {
         showMessage(this, writeFailureMessage(failure));
         return;
     }
     if (IsNewFile != 1) {
-        ui->Memo4->setPlainText(appliedText(page));
+        // Shown first, so that the page is laid out once, at the view's own size.
+        ui->PageView1->show();
+        ui->PageView1->setPage(std::move(written.page),
+                               [encoding = written.encoding](QByteArrayView piece) {
+                                   return decodePage(piece, encoding);
+                               });
+        if (ui->Memo4->hasFocus())
+            ui->PageView1->setFocus();
+        ui->Memo4->hide();
         ui->Memo3->clear();
     }
     ui->BitBtn20->hide();
@@ -302,6 +382,8 @@ void TForm1::BitBtn19Click()
 
 void TForm1::BitBtn20Click()
 {
+    if (m_applying)
+        return;
     switchPage(ui->Panel11, ui->Panel8, stepCaption(8));
 }
 
@@ -314,4 +396,15 @@ void TForm1::BitBtn21Click()
     ui->BitBtn19->show();
     ui->BitBtn20->show();
     ui->BitBtn21->hide();
+    ui->Memo4->show();
+    ui->PageView1->hide();
+    ui->PageView1->clear();
+}
+
+// Closing while a page is written: the write ends first, so nothing is left half-written.
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (m_applying)
+        runGuarded(this, [this] { finishApply(); });
+    QWidget::closeEvent(event);
 }

@@ -5,7 +5,9 @@
 #include <QWidget>
 
 class QFileDialog;
+class QTimer;
 class TAboutBox;
+template <typename T> class QFutureWatcher;
 
 namespace Ui {
 class TForm1;
@@ -52,8 +54,17 @@ public:
     void BitBtn20Click();
     void BitBtn21Click();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void switchPage(QWidget* from, QWidget* to, const QString& caption, QWidget* focus = nullptr);
+    void finishApply();
 
     Ui::TForm1* ui;
+    // The page being written away from the window, and whether its outcome is still to show.
+    struct Written;
+    QFutureWatcher<Written>* m_apply;
+    bool m_applying = false;
+    QTimer* m_slowApply;
 };

@@ -3,8 +3,7 @@
 #include "buildsettings.h"
 #include "toolkit.h"
 #include "ui_Unit2.h"
-
-#include <QMouseEvent>
+#include "urllabel.h"
 
 using namespace velmarin;
 
@@ -24,13 +23,11 @@ TAboutBox::TAboutBox(QWidget* parent)
 
     ui->Copyright->setText(QString::fromUtf8(settings::Copyright));
     ui->Comments->setText(QString::fromUtf8(settings::Email));
-    QPalette mail = ui->Comments->palette();
-    mail.setColor(QPalette::WindowText, Qt::blue);
-    ui->Comments->setPalette(mail);
-    ui->Comments->installEventFilter(this);
     ui->acURLLabel1->setText(QString::fromUtf8(settings::Web));
     ui->acURLLabel1->setUrl(QString::fromUtf8(settings::Web));
+    fitFont(this, QStringLiteral("MS Sans Serif"));
 
+    connect(ui->Comments, &LinkLabel::activated, this, guarded(this, &TAboutBox::CommentsClick));
     connect(ui->OKButton, &QAbstractButton::clicked, this,
             guarded(this, &TAboutBox::OKButtonClick));
 }
@@ -51,17 +48,11 @@ void TAboutBox::OKButtonClick()
     accept();
 }
 
-bool TAboutBox::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == ui->Comments && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-        runGuarded(this, [this] { CommentsClick(); });
-    return QDialog::eventFilter(watched, event);
-}
-
 void TAboutBox::showEvent(QShowEvent* event)
 {
     // Centred on the screen, not over the wizard, every time it opens.
     centreOnScreen(this);
+    // Enter closes the box as it opens, even after a link had the focus last time.
+    ui->OKButton->setFocus();
     QDialog::showEvent(event);
 }

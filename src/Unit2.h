@@ -19,7 +19,6 @@ public:
     void OKButtonClick();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -47,10 +47,15 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 3>"$display_file" >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 50); do [ -s "$display_file" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$display_file")"
-/usr/bin/velmarin >/dev/null 2>&1 &
+# On the X server, whatever platform the environment names (the tests export offscreen).
+QT_QPA_PLATFORM=xcb /usr/bin/velmarin >/dev/null 2>&1 &
 program=$!
 timeout 20 xdotool search --sync --name '^Velmarin 1\.0 - Step 1$' >/dev/null \
     || { echo "the installed program's window did not come up"; exit 1; }
+# Docks tie the window to its menu entry by the window's class.
+class=$(sed -n 's/^StartupWMClass=//p' /usr/share/applications/$id.desktop)
+[ -n "$class" ] && xdotool search --class "^$class\$" >/dev/null \
+    || { echo "no window of the menu entry's class \"$class\""; exit 1; }
 kill "$program"
 program=
 

@@ -3,6 +3,7 @@
 #include "modal.h"
 #include "pagefile.h"
 #include "pagesave.h"
+#include "pageview.h"
 #include "testfiles.h"
 #include "text.h"
 #include "toolkit.h"
@@ -87,11 +88,14 @@ private slots:
     void fullDiskLeavesOldFile();
     void failedWriteSaysWhyAndWhereTheBackupIs();
     void unwritableNewFileGoesToErrorReport();
+    void buttonsWaitForTheWrite();
+    void closingWaitsForTheWrite_data();
+    void closingWaitsForTheWrite();
 
 private:
     QString copyFixture(const QString& name);
+    QString bigPage(QByteArray* written);
     void pick(const QString& path) { control<QLineEdit>(*m_form, "LabeledEdit1")->setText(path); }
-    void apply() { control<QPushButton>(*m_form, "BitBtn19")->click(); }
     void checkButtonsReady();
     void checkButtonsDone();
 
@@ -128,6 +132,17 @@ QString TestApply::copyFixture(const QString& name)
     const QString path = m_dir->filePath(name);
     QFile::copy(QStringLiteral(FIXTURES "/") + name, path);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return path;
+}
+
+// A page big enough that writing it takes a while; written: what it becomes.
+QString TestApply::bigPage(QByteArray* written)
+{
+    const QByteArray body = "<body>" + QByteArray(64 << 20, 'x') + "</body></html>";
+    const QString path = m_dir->filePath(QStringLiteral("big.htm"));
+    if (!writeBytes(path, "<html><head><title>old</title></head>" + body))
+        return QString();
+    *written = defaultHead() + body;
     return path;
 }
 
@@ -295,7 +310,7 @@ void TestApply::pickingAnotherAfterCreatingIsNotNew()
     pick(page);
     QCOMPARE(m_form->IsNewFile, 0);
     QVERIFY(forwardTo(*m_form, 11));
-    apply();
+    QVERIFY(apply(*m_form));
     QCOMPARE(bytesOf(page),
              defaultHead() + cp1251("<body bgcolor=\"white\">Привет, мир!</body></html>"));
 }
@@ -334,7 +349,7 @@ void TestApply::writesExistingPages()
     QVERIFY(forwardTo(*m_form, 11));
     checkButtonsReady();
 
-    apply();
+    QVERIFY(apply(*m_form));
 
     const QByteArray written = bytesOf(page);
     QCOMPARE(written, defaultHead() + tail);
@@ -354,7 +369,7 @@ void TestApply::writesNewPageAlone()
     QTest::keyClick(preview, Qt::Key_Backspace);
     const QString shown = previewText(*m_form);
 
-    apply();
+    QVERIFY(apply(*m_form));
 
     QCOMPARE(bytesOf(m_dir->filePath(QStringLiteral("fresh.htm"))), defaultHead());
     QCOMPARE(previewText(*m_form), shown);
@@ -370,7 +385,7 @@ void TestApply::writesPreviewAsTyped()
     preview->selectAll();
     typeText(preview, QStringLiteral("<HTML><HEAD><TITLE>Своя</TITLE></HEAD>"));
 
-    apply();
+    QVERIFY(apply(*m_form));
 
     QCOMPARE(bytesOf(page), cp1251("<HTML><HEAD><TITLE>Своя</TITLE></HEAD>"
                                    "<body bgcolor=\"white\">Привет, мир!</body></html>"));
@@ -384,7 +399,7 @@ void TestApply::keepsCharactersOutsideCodePage()
     control<QLineEdit>(*m_form, "LabeledEdit2")->setText(QStringLiteral("Цена — 5 €, Ω"));
     QVERIFY(forwardTo(*m_form, 11));
 
-    apply();
+    QVERIFY(apply(*m_form));
 
     const QByteArray written = bytesOf(page);
     QVERIFY(written.contains("<TITLE>\xD6\xE5\xED\xE0 \x97 5 \x88, &#937;</TITLE>\r\n"));
@@ -406,7 +421,7 @@ void TestApply::keepsUtf8PageUtf8()
                        "<TITLE>Ёлка «Снежинка»</TITLE>\r\n</HEAD>\r\n");
     QCOMPARE(previewText(*m_form), head);
 
-    apply();
+    QVERIFY(apply(*m_form));
 
     const QByteArray written = bytesOf(page);
     QCOMPARE(written, head.toUtf8() + "<body>\r\n<p>Привет, мир!</p>\r\n</body>\r\n</html>\r\n");
@@ -427,7 +442,7 @@ void TestApply::restartKeepsAnswers()
     QVERIFY(forwardTo(*m_form, 7));
     control<QLineEdit>(*m_form, "Edit1")->setText(QStringLiteral("15"));
     QVERIFY(forwardTo(*m_form, 11));
-    apply();
+    QVERIFY(apply(*m_form));
     checkButtonsDone();
 
     control<QPushButton>(*m_form, "BitBtn21")->click();
@@ -450,7 +465,11 @@ void TestApply::restartKeepsAnswers()
     pick(second);
     QVERIFY(forwardTo(*m_form, 11));
     checkButtonsReady();
-    apply();
+    // The editable preview is back, and the page shown before is let go.
+    QVERIFY(control(*m_form, "Memo4")->isVisible());
+    QVERIFY(control(*m_form, "PageView1")->isHidden());
+    QCOMPARE(control<PageView>(*m_form, "PageView1")->text(), QString());
+    QVERIFY(apply(*m_form));
     QVERIFY(bytesOf(second).startsWith(
         "<HTML>\r\n<HEAD>\r\n<META HTTP-EQUIV=\"Refresh\" CONTENT=\"15\">"));
 }
@@ -466,7 +485,7 @@ void TestApply::readOnlyFileIsLeftAlone()
     const QString preview = previewText(*m_form);
 
     ModalAnswers answers;
-    apply();
+    QVERIFY(apply(*m_form));
 
     QCOMPARE(answers.seen.size(), 1);
     QCOMPARE(answers.seen[0].text, WriteFailed);
@@ -495,7 +514,7 @@ void TestApply::vanishedFileGoesToErrorReport()
         QVERIFY(QDir().mkdir(page));
 
     ModalAnswers answers;
-    apply();
+    QVERIFY(apply(*m_form));
 
     QCOMPARE(answers.seen.size(), 1);
     QCOMPARE(answers.seen[0].icon, QMessageBox::Critical);
@@ -518,7 +537,7 @@ void TestApply::unreadableFileGoesToErrorReport()
     QVERIFY(QFile::setPermissions(page, QFileDevice::WriteOwner));
 
     ModalAnswers answers;
-    apply();
+    QVERIFY(apply(*m_form));
 
     QCOMPARE(answers.seen.size(), 1);
     QCOMPARE(answers.seen[0].icon, QMessageBox::Critical);
@@ -541,7 +560,7 @@ void TestApply::fifoNeverFreezesTheWindow()
     QVERIFY(previewText(*m_form).contains(QStringLiteral("charset=windows-1251")));
 
     ModalAnswers answers;
-    apply();
+    QVERIFY(apply(*m_form));
 
     QCOMPARE(answers.seen.size(), 1);
     QCOMPARE(answers.seen[0].icon, QMessageBox::Critical);
@@ -570,7 +589,7 @@ void TestApply::fullDiskLeavesOldFile()
     QVERIFY(forwardTo(*m_form, 11));
 
     ModalAnswers answers;
-    apply();
+    QVERIFY(apply(*m_form));
 
     QCOMPARE(answers.seen.size(), 1);
     QCOMPARE(answers.seen[0].text, WriteFailed + QStringLiteral("\nНа диске недостаточно места."));
@@ -592,7 +611,7 @@ void TestApply::failedWriteSaysWhyAndWhereTheBackupIs()
     const auto unlimited = qScopeGuard([] { setInPlaceWriteLimit(-1); });
 
     ModalAnswers answers;
-    apply();
+    QVERIFY(apply(*m_form));
 
     const QStringList copies = QDir(backupFolder()).entryList(QDir::Files);
     QCOMPARE(copies.size(), 1);
@@ -617,13 +636,75 @@ void TestApply::unwritableNewFileGoesToErrorReport()
     QVERIFY(forwardTo(*m_form, 11));
 
     ModalAnswers answers;
-    apply();
+    QVERIFY(apply(*m_form));
 
     QCOMPARE(answers.seen.size(), 1);
     QCOMPARE(answers.seen[0].icon, QMessageBox::Critical);
     QVERIFY(answers.seen[0].text.contains(QDir::toNativeSeparators(page)));
     QCOMPARE(bytesOf(page), QByteArray());
     checkButtonsReady();
+}
+
+void TestApply::buttonsWaitForTheWrite()
+{
+    QByteArray written;
+    const QString page = bigPage(&written);
+    const QByteArray old = bytesOf(page);
+    QVERIFY(QFile::setPermissions(page, QFileDevice::ReadOwner));
+    pick(page);
+    QVERIFY(forwardTo(*m_form, 11));
+    const QString preview = previewText(*m_form);
+    auto* memo = control<QPlainTextEdit>(*m_form, "Memo4");
+
+    ModalAnswers answers;
+    control<QPushButton>(*m_form, "BitBtn19")->click();
+    QVERIFY(QApplication::overrideCursor());
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    QVERIFY(memo->isReadOnly());
+    // Pressed again and "Назад" while the page is written: neither does anything.
+    control<QPushButton>(*m_form, "BitBtn19")->click();
+    control<QPushButton>(*m_form, "BitBtn20")->click();
+    QCOMPARE(visiblePage(*m_form), 11);
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::overrideCursor(), 30000);
+
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(answers.seen[0].text, WriteFailed);
+    QVERIFY(QFile::setPermissions(page, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QCOMPARE(bytesOf(page), old);
+    QVERIFY(!memo->isReadOnly());
+    QVERIFY(memo->isVisible());
+    QCOMPARE(previewText(*m_form), preview);
+    QVERIFY(control(*m_form, "ProgressBar1")->isHidden());
+    checkButtonsReady();
+}
+
+void TestApply::closingWaitsForTheWrite_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("written") << false;
+    QTest::newRow("read-only") << true;
+}
+
+void TestApply::closingWaitsForTheWrite()
+{
+    QFETCH(bool, readOnly);
+    QByteArray written;
+    const QString page = bigPage(&written);
+    const QByteArray old = bytesOf(page);
+    if (readOnly)
+        QVERIFY(QFile::setPermissions(page, QFileDevice::ReadOwner));
+    pick(page);
+    QVERIFY(forwardTo(*m_form, 11));
+
+    ModalAnswers answers;
+    control<QPushButton>(*m_form, "BitBtn19")->click();
+    QVERIFY(m_form->close());
+
+    QCOMPARE(answers.seen.size(), readOnly ? 1 : 0);
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(QFile::setPermissions(page, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QVERIFY(bytesOf(page) == (readOnly ? old : written));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.htm"});
 }
 
 QTEST_MAIN(TestApply)

@@ -170,7 +170,7 @@ void TestEncoding::appliesInNamedEncoding()
 
     QCOMPARE(bytesOf(path), written);
     QCOMPARE(applied.bytes, written);
-    QCOMPARE(appliedText(applied), shown);
+    QCOMPARE(decodePage(applied.bytes, applied.encoding), shown);
 }
 
 void TestEncoding::refusesWidePages_data()

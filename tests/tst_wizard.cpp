@@ -133,9 +133,9 @@ void TestWizard::transitions_data()
     row(6, "BitBtn12", 5, "Velmarin 1.0 - Step 5", "RadioButton1");
     row(7, "BitBtn13", 8, "Velmarin 1.0 - Step 8", "RadioButton5");
     row(7, "BitBtn14", 6, "Velmarin 1.0 - Step 6", "LabeledEdit3");
-    row(8, "BitBtn15", 9, "Velmarin 1.0 - Report", "");
+    row(8, "BitBtn15", 9, "Velmarin 1.0 - Report", "BitBtn17");
     row(8, "BitBtn16", 7, "Velmarin 1.0 - Step 7", "Edit1");
-    row(9, "BitBtn17", 11, "Velmarin 1.0", "");
+    row(9, "BitBtn17", 11, "Velmarin 1.0", "Memo4");
     row(9, "BitBtn18", 8, "Velmarin 1.0 - Step 8", "RadioButton5");
     row(11, "BitBtn20", 8, "Velmarin 1.0 - Step 8", "");
     row(11, "BitBtn21", 1, "Velmarin 1.0 - Step 1", "LabeledEdit1");
@@ -151,7 +151,7 @@ void TestWizard::transitions()
 
     startAt(from);
     if (button == u"BitBtn21")
-        control<QPushButton>(*m_form, "BitBtn19")->click();
+        QVERIFY(apply(*m_form));
     auto* pressed = control<QPushButton>(*m_form, button.toLatin1().constData());
     // As a mouse click would: the focus is on the button, off where the last switch put it.
     pressed->setFocus();
@@ -183,7 +183,8 @@ void TestWizard::tabOrder_data()
     QTest::newRow("7") << 7 << QStringList{"BitBtn13", "BitBtn14", "Edit1"};
     QTest::newRow("8") << 8 << QStringList{"RadioButton6", "BitBtn15", "BitBtn16", "RadioButton5"};
     QTest::newRow("9") << 9 << QStringList{"BitBtn17", "BitBtn18"};
-    QTest::newRow("11") << 11 << QStringList{"Memo4", "BitBtn19", "BitBtn20", "BitBtn21"};
+    QTest::newRow("11") << 11
+                        << QStringList{"Memo4", "PageView1", "BitBtn19", "BitBtn20", "BitBtn21"};
 }
 
 void TestWizard::tabOrder()

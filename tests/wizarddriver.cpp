@@ -1,7 +1,9 @@
 #include "wizarddriver.h"
 
+#include "pageview.h"
 #include "toolkit.h"
 
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -34,8 +36,18 @@ bool forwardTo(TForm1& form, int page)
     return visiblePage(form) == page;
 }
 
+bool apply(TForm1& form)
+{
+    control<QPushButton>(form, "BitBtn19")->click();
+    // The busy cursor stays until the outcome is shown.
+    return QTest::qWaitFor([] { return !QApplication::overrideCursor(); }, 30000);
+}
+
 QString previewText(const TForm1& form)
 {
+    const auto* page = control<velmarin::PageView>(form, "PageView1");
+    if (!page->isHidden())
+        return page->text();
     return velmarin::editorText(control<QPlainTextEdit>(form, "Memo4"));
 }
 

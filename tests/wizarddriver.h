@@ -19,7 +19,10 @@ int visiblePage(const TForm1& form);
 // Presses the forward buttons from the page shown until the given page shows (11: "Готово").
 bool forwardTo(TForm1& form, int page);
 
-// The preview's text, its line breaks as CR LF.
+// Presses "Применить" and waits until the page is written or the failure shown.
+bool apply(TForm1& form);
+
+// The text page 11 shows: the preview, or after writing the written page; line breaks as CR LF.
 QString previewText(const TForm1& form);
 
 // Types the text key by key, letters outside ASCII included.

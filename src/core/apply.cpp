@@ -44,11 +44,6 @@ AppliedPage applyHead(const QString& path, bool isNewFile, const QString& headTe
     return page;
 }
 
-QString appliedText(const AppliedPage& page)
-{
-    return decodePage(page.bytes, page.encoding);
-}
-
 QString writeFailureMessage(const WriteFailure& failure)
 {
     QString message = QStringLiteral("Файл не найден или имеет аттрибуты \"Только чтение\". "

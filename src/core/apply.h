@@ -25,9 +25,6 @@ PageEncoding headEncoding(const QString& path, bool isNewFile);
 // report, or WriteFailure when an existing page cannot be written.
 AppliedPage applyHead(const QString& path, bool isNewFile, const QString& headText);
 
-// The written page as the preview shows it.
-QString appliedText(const AppliedPage& page);
-
 // The program's message for a page that could not be written, with the reason on its own
 // lines when there is one.
 QString writeFailureMessage(const WriteFailure& failure);

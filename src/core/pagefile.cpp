@@ -19,13 +19,17 @@ namespace velmarin {
 
 namespace {
 
-// The next CR or LF at or after p, or end.
-const char* nextBreak(const char* p, const char* end)
+// The next CR or LF at or after p, or end. lf keeps the next LF found, so that a page of bare
+// CRs is not searched to its end for an LF once for every line.
+const char* nextBreak(const char* p, const char* end, const char*& lf)
 {
-    const auto* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-    const char* stop = lf ? lf : end;
-    const auto* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(stop - p)));
-    return cr ? cr : stop;
+    if (!lf || lf < p) {
+        lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        if (!lf)
+            lf = end;
+    }
+    const auto* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(lf - p)));
+    return cr ? cr : lf;
 }
 
 // How many bytes pairing the breaks adds: one for each lone CR or LF.
@@ -59,7 +63,9 @@ QByteArray pairBreaks(QByteArrayView bytes, qsizetype lone)
     out.reserve(bytes.size() + lone);
     const char* const end = bytes.data() + bytes.size();
     const char* start = bytes.data();
-    for (const char* p = lone ? nextBreak(start, end) : end; p < end; p = nextBreak(p, end)) {
+    const char* lf = nullptr;
+    for (const char* p = lone ? nextBreak(start, end, lf) : end; p < end;
+         p = nextBreak(p, end, lf)) {
         if (*p == '\r' && p + 1 < end && p[1] == '\n') {
             p += 2;
             continue;

@@ -1,5 +1,6 @@
 #include "labelededit.h"
 
+#include <QEvent>
 #include <QLabel>
 
 namespace velmarin {
@@ -18,6 +19,14 @@ void LabeledEdit::setLabelText(const QString& text)
 {
     m_label->setText(text);
     placeLabel();
+}
+
+void LabeledEdit::changeEvent(QEvent* event)
+{
+    QLineEdit::changeEvent(event);
+    // The label shares the window's font: it grows or shrinks with it.
+    if (event->type() == QEvent::FontChange)
+        placeLabel();
 }
 
 void LabeledEdit::moveEvent(QMoveEvent* event)

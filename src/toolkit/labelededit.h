@@ -23,6 +23,7 @@ public:
     void setLabelText(const QString& text);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
 private:

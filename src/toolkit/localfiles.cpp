@@ -1,0 +1,100 @@
+#include "localfiles.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
+#include <QValidator>
+
+namespace velmarin {
+
+namespace {
+
+// Rewrites the whole text, as it is typed or pasted, when it is the address of a file. Only of
+// a file that exists: typed a key at a time, "file:///" alone would already become "/".
+class FileAddressValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int& position) const override
+    {
+        const QString path = localPathOf(input);
+        if (!path.isEmpty() && QFileInfo(path).isFile()) {
+            input = path;
+            position = int(path.size());
+        }
+        return Acceptable;
+    }
+};
+
+class FileDrops : public QObject
+{
+public:
+    explicit FileDrops(QLineEdit* field) : QObject(field), m_field(field) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (droppedFile(drag->mimeData()).isEmpty())
+                return false;
+            drag->acceptProposedAction();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QString path = droppedFile(drop->mimeData());
+            if (path.isEmpty())
+                return false;
+            m_field->setText(path);
+            drop->acceptProposedAction();
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    QLineEdit* m_field;
+};
+
+} // namespace
+
+QString localPathOf(const QString& address)
+{
+    // Pasted from a list of addresses, only the first line counts.
+    const QString first = address.section(u'\n', 0, 0).trimmed();
+    if (!first.startsWith(QStringLiteral("file://"), Qt::CaseInsensitive))
+        return {};
+    const QUrl url(first);
+    return url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : QString();
+}
+
+QString droppedFile(const QMimeData* data)
+{
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            return QDir::toNativeSeparators(url.toLocalFile());
+    }
+    return {};
+}
+
+void takeFiles(QLineEdit* field, const QList<QWidget*>& areas)
+{
+    field->setValidator(new FileAddressValidator(field));
+    auto* drops = new FileDrops(field);
+    field->installEventFilter(drops);
+    for (QWidget* area : areas) {
+        area->setAcceptDrops(true);
+        area->installEventFilter(drops);
+    }
+}
+
+} // namespace velmarin

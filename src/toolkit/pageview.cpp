@@ -1,0 +1,707 @@
+#include "pageview.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+#include <QThread>
+#include <QtConcurrentMap>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace velmarin {
+
+namespace {
+
+// The longest piece laid out at once, in bytes: a few milliseconds of layout.
+constexpr qsizetype MaxPiece = 8192;
+// How far back from that limit a long line is rather cut after a blank, between two words.
+constexpr qsizetype BlankSearch = 256;
+// Between the frame and the text, as in Qt's text editors.
+constexpr qreal Margin = 4;
+// The least of a page indexed on a thread of its own.
+constexpr qsizetype PartSize = 1 << 20;
+// Layouts kept of pieces scrolled past.
+constexpr size_t KeptLayouts = 512;
+
+// Where the next piece of a long line starts: after a blank near the limit, else at the limit
+// moved back off any UTF-8 continuation byte.
+const char* cutAfter(const char* from)
+{
+    const char* const limit = from + MaxPiece;
+    for (const char* p = limit; p > limit - BlankSearch; --p) {
+        if (p[-1] == ' ')
+            return p;
+    }
+    const char* p = limit;
+    while (p > limit - 3 && (static_cast<unsigned char>(*p) & 0xC0) == 0x80)
+        --p;
+    return p;
+}
+
+bool isBreak(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+// The pieces of the lines from `from` on, up to `to`: the page's end or the start of a line.
+std::vector<qsizetype> pieceStarts(const char* begin, const char* from, const char* to,
+                                   const char* end)
+{
+    std::vector<qsizetype> starts;
+    // The next LF is remembered, so lone CRs cost no second pass over the page.
+    const char* lf = nullptr;
+    for (const char* line = from;;) {
+        if (!lf || lf < line) {
+            lf = static_cast<const char*>(std::memchr(line, '\n', size_t(to - line)));
+            if (!lf)
+                lf = to;
+        }
+        const auto* cr = static_cast<const char*>(std::memchr(line, '\r', size_t(lf - line)));
+        const char* const lineEnd = cr ? cr : lf;
+        starts.push_back(line - begin);
+        while (lineEnd - line > MaxPiece) {
+            line = cutAfter(line);
+            starts.push_back(line - begin);
+        }
+        if (lineEnd == end)
+            break;
+        line = lineEnd + (*lineEnd == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n' ? 2 : 1);
+        if (line == to && to != end)
+            break;
+    }
+    return starts;
+}
+
+} // namespace
+
+IndexedPage indexPage(QByteArray bytes)
+{
+    struct Part
+    {
+        const char* from;
+        const char* to;
+        std::vector<qsizetype> starts;
+    };
+    // A big page is indexed in parts at once, each from a line's start.
+    const char* const begin = bytes.constData();
+    const char* const end = begin + bytes.size();
+    const qsizetype count =
+        std::clamp<qsizetype>(bytes.size() / PartSize, 1, QThread::idealThreadCount());
+    std::vector<Part> parts{{begin, end, {}}};
+    for (qsizetype k = 1; k < count; ++k) {
+        const char* const at = begin + bytes.size() / count * k;
+        if (at <= parts.back().from)
+            continue;
+        const auto* lf = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)));
+        if (!lf || lf + 1 == end)
+            break;
+        parts.back().to = lf + 1;
+        parts.push_back({lf + 1, end, {}});
+    }
+    QtConcurrent::blockingMap(
+        parts, [&](Part& part) { part.starts = pieceStarts(begin, part.from, part.to, end); });
+    std::vector<qsizetype> starts = std::move(parts.front().starts);
+    for (size_t i = 1; i < parts.size(); ++i) {
+        starts.insert(starts.end(), parts[i].starts.begin(), parts[i].starts.end());
+        parts[i].starts = {};
+    }
+    return {std::move(bytes), std::move(starts)};
+}
+
+bool operator<(const PageView::Position& a, const PageView::Position& b)
+{
+    return a.piece < b.piece || (a.piece == b.piece && a.offset < b.offset);
+}
+
+bool operator<(const PageView::Line& a, const PageView::Line& b)
+{
+    return a.piece < b.piece || (a.piece == b.piece && a.line < b.line);
+}
+
+PageView::PageView(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setCursor(Qt::IBeamCursor);
+    // The bar's steps are lines on screen, not its own units.
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int action) {
+        qint64 lines = 0;
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd:
+            lines = 1;
+            break;
+        case QAbstractSlider::SliderSingleStepSub:
+            lines = -1;
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            lines = visibleLines();
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            lines = -visibleLines();
+            break;
+        default:
+            return;
+        }
+        verticalScrollBar()->setSliderPosition(verticalScrollBar()->value());
+        scrollLines(lines);
+    });
+    updateScrollBar();
+}
+
+PageView::~PageView() = default;
+
+void PageView::setPage(IndexedPage page, Decoder decode)
+{
+    m_page = page.starts.empty() ? indexPage(std::move(page.bytes)) : std::move(page);
+    m_decode = std::move(decode);
+    showTop();
+}
+
+void PageView::clear()
+{
+    m_page = {};
+    m_decode = nullptr;
+    showTop();
+}
+
+void PageView::showTop()
+{
+    m_layouts.clear();
+    m_lastTop.reset();
+    m_top = {};
+    m_cursor = m_anchor = {};
+    m_goalX = -1;
+    updateScrollBar();
+    viewport()->update();
+}
+
+QString PageView::text() const
+{
+    return m_decode ? m_decode(m_page.bytes) : QString();
+}
+
+QString PageView::selectedText() const
+{
+    if (!hasSelection())
+        return QString();
+    const Position from = std::min(m_anchor, m_cursor);
+    const Position to = std::max(m_anchor, m_cursor);
+    QString text;
+    for (qsizetype piece = from.piece; piece <= to.piece; ++piece) {
+        const QString part = m_decode(pieceBytes(piece));
+        const int start = piece == from.piece ? from.offset : 0;
+        const int stop = piece == to.piece ? to.offset : int(part.size());
+        text += QStringView(part).sliced(start, stop - start);
+        if (piece < to.piece && startsLine(piece + 1))
+            text += u'\n';
+    }
+    return text;
+}
+
+void PageView::selectAll()
+{
+    if (!pieceCount())
+        return;
+    m_anchor = {};
+    m_cursor = pageEnd();
+    viewport()->update();
+}
+
+void PageView::copy() const
+{
+    if (hasSelection())
+        QGuiApplication::clipboard()->setText(selectedText());
+}
+
+QByteArrayView PageView::pieceBytes(qsizetype piece) const
+{
+    const qsizetype from = m_page.starts[size_t(piece)];
+    qsizetype to = m_page.bytes.size();
+    if (piece + 1 < pieceCount()) {
+        to = m_page.starts[size_t(piece + 1)];
+        if (startsLine(piece + 1)) {
+            --to;
+            if (m_page.bytes[to] == '\n' && to > from && m_page.bytes[to - 1] == '\r')
+                --to;
+        }
+    }
+    return QByteArrayView(m_page.bytes).sliced(from, to - from);
+}
+
+bool PageView::startsLine(qsizetype piece) const
+{
+    return piece == 0 || isBreak(m_page.bytes[m_page.starts[size_t(piece)] - 1]);
+}
+
+QTextLayout& PageView::layout(qsizetype piece) const
+{
+    const auto found = m_layouts.find(piece);
+    if (found != m_layouts.end())
+        return *found->second;
+    auto layout = std::make_unique<QTextLayout>(m_decode(pieceBytes(piece)), font(), viewport());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    qreal width = viewport()->width();
+    if (width <= 0)
+        width = INT_MAX;
+    width -= 2 * Margin;
+    qreal y = 0;
+    layout->beginLayout();
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        line.setLeadingIncluded(true);
+        line.setLineWidth(width);
+        line.setPosition(QPointF(Margin, y));
+        y += line.height();
+    }
+    layout->endLayout();
+    return *m_layouts.emplace(piece, std::move(layout)).first->second;
+}
+
+int PageView::lineCount(qsizetype piece) const
+{
+    return layout(piece).lineCount();
+}
+
+qreal PageView::lineHeight(Line line) const
+{
+    return layout(line.piece).lineAt(line.line).height();
+}
+
+void PageView::relayout()
+{
+    if (!pieceCount())
+        return;
+    const int topChar = layout(m_top.piece).lineAt(m_top.line).textStart();
+    m_layouts.clear();
+    m_lastTop.reset();
+    m_top.line = layout(m_top.piece).lineForTextPosition(topChar).lineNumber();
+    if (lastTop() < m_top)
+        m_top = lastTop();
+    updateScrollBar();
+    viewport()->update();
+}
+
+bool PageView::hasSelection() const
+{
+    return m_anchor.piece != m_cursor.piece || m_anchor.offset != m_cursor.offset;
+}
+
+// The scroll bar counts bytes: lines on screen are known, the lines of the whole page are not.
+qsizetype PageView::byteOf(Line line) const
+{
+    const qsizetype start = m_page.starts[size_t(line.piece)];
+    if (line.line == 0)
+        return start;
+    const QTextLayout& text = layout(line.piece);
+    const double bytesPerChar =
+        double(pieceBytes(line.piece).size()) / std::max<qsizetype>(1, text.text().size());
+    return start + qsizetype(text.lineAt(line.line).textStart() * bytesPerChar);
+}
+
+PageView::Line PageView::lineAtByte(qsizetype byte) const
+{
+    const auto next = std::upper_bound(m_page.starts.begin(), m_page.starts.end(), byte);
+    const qsizetype piece = std::max<qsizetype>(0, next - m_page.starts.begin() - 1);
+    const QTextLayout& text = layout(piece);
+    const qsizetype bytes = pieceBytes(piece).size();
+    const qsizetype chars = text.text().size();
+    const qsizetype at =
+        bytes ? qsizetype(double(byte - m_page.starts[size_t(piece)]) * chars / bytes) : 0;
+    const QTextLine line = text.lineForTextPosition(int(std::clamp<qsizetype>(at, 0, chars)));
+    return {piece, line.isValid() ? line.lineNumber() : 0};
+}
+
+double PageView::barScale() const
+{
+    return m_page.bytes.size() > INT_MAX ? double(INT_MAX) / double(m_page.bytes.size()) : 1.0;
+}
+
+PageView::Line PageView::moved(Line from, qint64 lines) const
+{
+    Line at = from;
+    while (lines > 0) {
+        const int rest = lineCount(at.piece) - 1 - at.line;
+        if (lines <= rest) {
+            at.line += int(lines);
+            return at;
+        }
+        if (at.piece + 1 >= pieceCount()) {
+            at.line += rest;
+            return at;
+        }
+        lines -= rest + 1;
+        ++at.piece;
+        at.line = 0;
+    }
+    while (lines < 0) {
+        if (-lines <= at.line) {
+            at.line += int(lines);
+            return at;
+        }
+        if (at.piece == 0) {
+            at.line = 0;
+            return at;
+        }
+        lines += at.line + 1;
+        --at.piece;
+        at.line = lineCount(at.piece) - 1;
+    }
+    return at;
+}
+
+// The top line that shows the given line as the last one on screen.
+PageView::Line PageView::topShowingLast(Line last) const
+{
+    const qreal room = viewport()->height() - 2 * Margin;
+    Line top = last;
+    qreal used = lineHeight(last);
+    for (;;) {
+        const Line above = moved(top, -1);
+        if (!(above < top))
+            break;
+        used += lineHeight(above);
+        if (used > room)
+            break;
+        top = above;
+    }
+    return top;
+}
+
+PageView::Line PageView::lastTop() const
+{
+    if (!pieceCount())
+        return {};
+    if (!m_lastTop) {
+        const qsizetype last = pieceCount() - 1;
+        m_lastTop = topShowingLast({last, lineCount(last) - 1});
+    }
+    return *m_lastTop;
+}
+
+PageView::Line PageView::lineOf(Position position) const
+{
+    const QTextLayout& text = layout(position.piece);
+    const QTextLine line = text.lineForTextPosition(position.offset);
+    return {position.piece, line.isValid() ? line.lineNumber() : text.lineCount() - 1};
+}
+
+PageView::Position PageView::positionAt(QPointF point) const
+{
+    qreal y = Margin;
+    Line at = m_top;
+    for (;;) {
+        const qreal height = lineHeight(at);
+        if (point.y() < y + height || y + height >= viewport()->height())
+            break;
+        const Line next = moved(at, 1);
+        if (!(at < next))
+            break;
+        y += height;
+        at = next;
+    }
+    return normalised({at.piece, layout(at.piece).lineAt(at.line).xToCursor(point.x())});
+}
+
+// The end of a piece that a line goes on from is the start of the next piece.
+PageView::Position PageView::normalised(Position position) const
+{
+    if (position.piece + 1 < pieceCount() && !startsLine(position.piece + 1) &&
+        position.offset >= layout(position.piece).text().size())
+        return {position.piece + 1, 0};
+    return position;
+}
+
+PageView::Position PageView::pageEnd() const
+{
+    const qsizetype last = pieceCount() - 1;
+    return {last, int(layout(last).text().size())};
+}
+
+void PageView::scrollTo(Line top)
+{
+    m_top = lastTop() < top ? lastTop() : top;
+    updateScrollBar();
+    viewport()->update();
+}
+
+void PageView::scrollLines(qint64 lines)
+{
+    if (pieceCount())
+        scrollTo(moved(m_top, lines));
+}
+
+int PageView::visibleLines() const
+{
+    const qreal spacing = QFontMetricsF(font()).lineSpacing();
+    return std::max(1, int((viewport()->height() - 2 * Margin) / spacing));
+}
+
+void PageView::updateScrollBar()
+{
+    QScrollBar* bar = verticalScrollBar();
+    m_syncing = true;
+    if (!pieceCount()) {
+        bar->setRange(0, 0);
+    } else {
+        const double scale = barScale();
+        const Line last = lastTop();
+        const qsizetype shown = byteOf(moved(m_top, visibleLines())) - byteOf(m_top);
+        bar->setRange(0, int(byteOf(last) * scale));
+        bar->setPageStep(std::max(1, int(shown * scale)));
+        bar->setValue(last < m_top || !(m_top < last) ? bar->maximum()
+                                                      : int(byteOf(m_top) * scale));
+    }
+    m_syncing = false;
+}
+
+void PageView::ensureVisible(Position position)
+{
+    const Line at = lineOf(position);
+    if (at < m_top) {
+        scrollTo(at);
+        return;
+    }
+    const Line top = topShowingLast(at);
+    if (m_top < top)
+        scrollTo(top);
+}
+
+void PageView::moveCursor(Position to, bool select)
+{
+    m_cursor = to;
+    if (!select)
+        m_anchor = to;
+    ensureVisible(to);
+    viewport()->update();
+}
+
+void PageView::paintEvent(QPaintEvent* event)
+{
+    // Only here, so that no layout in use between two paints goes away.
+    if (m_layouts.size() > KeptLayouts)
+        m_layouts.clear();
+    QPainter painter(viewport());
+    painter.setPen(palette().text().color());
+    const bool selection = hasSelection();
+    const Position from = std::min(m_anchor, m_cursor);
+    const Position to = std::max(m_anchor, m_cursor);
+    QTextLayout::FormatRange selected;
+    selected.format.setBackground(palette().highlight());
+    selected.format.setForeground(palette().highlightedText());
+    // The line above the top one would show in the margin.
+    const QRectF clip =
+        QRectF(event->rect())
+            .intersected(QRectF(0, Margin, viewport()->width(), viewport()->height() - Margin));
+    painter.setClipRect(clip);
+    qreal y = Margin;
+    for (Line at = m_top; at.piece < pieceCount() && y < clip.bottom() + 1;
+         ++at.piece, at.line = 0) {
+        const QTextLayout& text = layout(at.piece);
+        QList<QTextLayout::FormatRange> selections;
+        if (selection && from.piece <= at.piece && at.piece <= to.piece) {
+            selected.start = at.piece == from.piece ? from.offset : 0;
+            selected.length =
+                (at.piece == to.piece ? to.offset : int(text.text().size())) - selected.start;
+            selections.append(selected);
+        }
+        const QPointF origin(0, y - text.lineAt(at.line).y());
+        text.draw(&painter, origin, selections, clip);
+        if (hasFocus() && at.piece == m_cursor.piece)
+            text.drawCursor(&painter, origin, m_cursor.offset);
+        const QTextLine last = text.lineAt(text.lineCount() - 1);
+        y = origin.y() + last.y() + last.height();
+    }
+}
+
+void PageView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void PageView::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        relayout();
+}
+
+void PageView::keyPressEvent(QKeyEvent* event)
+{
+    if (!pieceCount()) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        return;
+    }
+    const bool select = event->modifiers() & Qt::ShiftModifier;
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    const QTextLayout& text = layout(m_cursor.piece);
+    const QTextLine line = text.lineAt(lineOf(m_cursor).line);
+    qint64 down = 0;
+    Position to = m_cursor;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        if (m_cursor.offset > 0) {
+            to.offset = text.previousCursorPosition(m_cursor.offset);
+        } else if (m_cursor.piece > 0) {
+            const QTextLayout& before = layout(m_cursor.piece - 1);
+            const int end = int(before.text().size());
+            // Where a line goes on into this piece, the end of the one before is this place.
+            to = {m_cursor.piece - 1,
+                  startsLine(m_cursor.piece) ? end : before.previousCursorPosition(end)};
+        }
+        break;
+    case Qt::Key_Right:
+        if (m_cursor.offset < text.text().size())
+            to = normalised({m_cursor.piece, text.nextCursorPosition(m_cursor.offset)});
+        else if (m_cursor.piece + 1 < pieceCount())
+            to = {m_cursor.piece + 1, 0};
+        break;
+    case Qt::Key_Up:
+        down = -1;
+        break;
+    case Qt::Key_Down:
+        down = 1;
+        break;
+    case Qt::Key_PageUp:
+        down = -visibleLines();
+        break;
+    case Qt::Key_PageDown:
+        down = visibleLines();
+        break;
+    case Qt::Key_Home:
+        to = control ? Position() : Position{m_cursor.piece, line.textStart()};
+        break;
+    case Qt::Key_End:
+        if (control) {
+            to = pageEnd();
+        } else {
+            // A wrapped line's end is the next line's start: stay before its last blank.
+            const bool wrapped = line.lineNumber() + 1 < text.lineCount();
+            to = {m_cursor.piece, line.textStart() + line.textLength() - (wrapped ? 1 : 0)};
+        }
+        break;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    if (down) {
+        if (m_goalX < 0)
+            m_goalX = line.cursorToX(m_cursor.offset);
+        const Line target = moved(lineOf(m_cursor), down);
+        if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)
+            scrollLines(down);
+        to =
+            normalised({target.piece, layout(target.piece).lineAt(target.line).xToCursor(m_goalX)});
+    } else {
+        m_goalX = -1;
+    }
+    moveCursor(to, select);
+}
+
+void PageView::mousePressEvent(QMouseEvent* event)
+{
+    if (!pieceCount() || event->button() != Qt::LeftButton)
+        return;
+    m_goalX = -1;
+    moveCursor(positionAt(event->position()), event->modifiers() & Qt::ShiftModifier);
+}
+
+void PageView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!pieceCount() || !(event->buttons() & Qt::LeftButton))
+        return;
+    const QPointF point = event->position();
+    if (point.y() < 0)
+        scrollLines(-1);
+    else if (point.y() > viewport()->height())
+        scrollLines(1);
+    m_cursor = positionAt(point);
+    viewport()->update();
+}
+
+void PageView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (!pieceCount() || event->button() != Qt::LeftButton)
+        return;
+    const Position at = positionAt(event->position());
+    const QString& text = layout(at.piece).text();
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
+    words.setPosition(at.offset);
+    const qsizetype end = words.toNextBoundary();
+    words.setPosition(at.offset);
+    const qsizetype start = words.isAtBoundary() ? at.offset : words.toPreviousBoundary();
+    m_anchor = {at.piece, int(std::max<qsizetype>(0, start))};
+    m_cursor = {at.piece, int(end < 0 ? text.size() : end)};
+    viewport()->update();
+}
+
+void PageView::wheelEvent(QWheelEvent* event)
+{
+    m_wheelDelta += event->angleDelta().y();
+    const int steps = m_wheelDelta / QWheelEvent::DefaultDeltasPerStep;
+    m_wheelDelta -= steps * QWheelEvent::DefaultDeltasPerStep;
+    if (steps)
+        scrollLines(-qint64(steps) * QApplication::wheelScrollLines());
+    event->accept();
+}
+
+void PageView::contextMenuEvent(QContextMenuEvent* event)
+{
+    // Qt's own wording, so its translations apply.
+    const auto entry = [](const char* text, QKeySequence::StandardKey key) {
+        return QCoreApplication::translate("QWidgetTextControl", text) + u'\t' +
+               QKeySequence(key).toString(QKeySequence::NativeText);
+    };
+    QMenu menu(this);
+    menu.addAction(entry("&Copy", QKeySequence::Copy), this, &PageView::copy)
+        ->setEnabled(hasSelection());
+    menu.addSeparator();
+    menu.addAction(entry("Select All", QKeySequence::SelectAll), this, &PageView::selectAll)
+        ->setEnabled(pieceCount() > 0);
+    menu.exec(event->globalPos());
+}
+
+void PageView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void PageView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+void PageView::scrollContentsBy(int, int)
+{
+    if (m_syncing || !pieceCount())
+        return;
+    // Dragged: the bar keeps its place; the page follows it.
+    const QScrollBar* bar = verticalScrollBar();
+    const Line top = bar->value() == bar->maximum()
+                         ? lastTop()
+                         : lineAtByte(qsizetype(bar->value() / barScale()));
+    m_top = lastTop() < top ? lastTop() : top;
+    viewport()->update();
+}
+
+} // namespace velmarin
