@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -487,8 +488,8 @@ void TestAccess::droppedFileBecomesThePath()
     QApplication::sendEvent(area, &drop);
     QVERIFY(drop.isAccepted());
 
-    QCOMPARE(field->text(), path);
-    QCOMPARE(m_form->FileName, path);
+    QCOMPARE(QDir::fromNativeSeparators(field->text()), path);
+    QCOMPARE(QDir::fromNativeSeparators(m_form->FileName), path);
     if (path == m_page) {
         get<QPushButton>("BitBtn2")->click();
         QCOMPARE(visiblePage(*m_form), 2);
@@ -546,8 +547,8 @@ void TestAccess::fileAddressBecomesThePath()
     } else {
         QTest::keyClicks(field, text);
     }
-    QCOMPARE(field->text(), path);
-    QCOMPARE(m_form->FileName, path);
+    QCOMPARE(QDir::fromNativeSeparators(field->text()), path);
+    QCOMPARE(QDir::fromNativeSeparators(m_form->FileName), path);
     if (path == m_page) {
         get<QPushButton>("BitBtn2")->click();
         QCOMPARE(visiblePage(*m_form), 2);
@@ -567,7 +568,7 @@ void TestAccess::ctrlOBrowsesOnPageOne()
         QCOMPARE(answers.seen.size(), 1);
         QVERIFY(qobject_cast<QFileDialog*>(answers.seen[0].widget));
     }
-    QCOMPARE(m_form->FileName, m_page);
+    QCOMPARE(QDir::fromNativeSeparators(m_form->FileName), m_page);
 
     // Only on page 1.
     get<QPushButton>("BitBtn2")->click();
