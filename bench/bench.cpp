@@ -163,6 +163,52 @@ void applyAndShow(TForm1& form, double* gap = nullptr)
         *gap = longest;
 }
 
+// A page that only its bytes show to be UTF-8: no declaration and Russian text to its end, so
+// that telling its encoding means reading it whole.
+void makeUtf8Page(const QString& path, qint64 size)
+{
+    QByteArray page = "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<title>Старая страница</title>\r\n"
+                      "</head>\r\n<body>\r\n";
+    const QByteArray paragraph =
+        "<p>Съешь же ещё этих мягких французских булок, да выпей чаю. Широкая электрификация "
+        "южных губерний даст мощный толчок подъёму сельского хозяйства.</p>\r\n";
+    page.reserve(size);
+    while (page.size() + paragraph.size() < size - 16)
+        page += paragraph;
+    page += "</body></html>\r\n";
+    writeBytes(path, page);
+}
+
+// The floor of telling a page's encoding: every byte read once, in pieces, into one buffer.
+void readPage(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    static char buffer[1 << 20];
+    while (::read(fd, buffer, sizeof buffer) > 0) {
+    }
+    ::close(fd);
+}
+
+// Brings the window to page 9 for the page, where "Готово" builds the preview.
+void readyForDone(TForm1& form, const QString& page)
+{
+    readyToApply(form, page);
+    control<QPushButton>(form, "BitBtn20")->click();
+    forwardTo(form, 9);
+}
+
+// Run as a child, as below: the peak of resident memory that "Готово" adds, in bytes.
+int peakOfDone(const QString& page)
+{
+    TForm1 form;
+    form.show();
+    readyForDone(form, page);
+    QApplication::processEvents();
+    std::printf("%lld\n", static_cast<long long>(
+                              peakAdded([&] { control<QPushButton>(form, "BitBtn17")->click(); })));
+    return 0;
+}
+
 // Run as a child, so that nothing the benchmark did before counts: the peak of resident
 // memory that applying adds, from the click to the written page shown, in bytes.
 int peakOfApplying(const QString& page)
@@ -211,6 +257,8 @@ int main(int argc, char* argv[])
     setupApplication(app, QStringLiteral("Velmarin 1.0"));
     if (argc == 3 && qstrcmp(argv[1], "--peak") == 0)
         return peakOfApplying(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && qstrcmp(argv[1], "--done-peak") == 0)
+        return peakOfDone(QString::fromLocal8Bit(argv[2]));
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/velmarin-bench-XXXXXX"));
     const QString head = headText();
     std::printf("Velmarin benchmarks, %d cores\n\n", QThread::idealThreadCount());
@@ -311,6 +359,53 @@ int main(int argc, char* argv[])
         const QByteArray what =
             "peak memory applying " + QByteArray::number(size / MB) + " MB, shown";
         report(what.constData(), peak / MB, double(QFileInfo(page).size()) / MB, "MB", 2.0);
+    }
+
+    {
+        // "Готово" tells the chosen page's encoding: from its declaration (the pages above), or
+        // from all its bytes (a UTF-8 page without one).
+        TForm1 form;
+        form.show();
+        for (const qint64 size : {100 * MB, 500 * MB}) {
+            const QString declared = dir.filePath(QStringLiteral("page-%1.htm").arg(size / MB));
+            const QString bare = dir.filePath(QStringLiteral("utf8-%1.htm").arg(size / MB));
+            makeUtf8Page(bare, size);
+            // Besides reading every byte, a page without a declaration costs Qt's check of its
+            // bytes as UTF-8, timed here over the page held whole.
+            const double check = [&] {
+                const QByteArray bytes = readFileBytes(bare);
+                volatile bool valid = false; // kept, or the check is left out
+                return fastest(3, [&] { valid = QByteArrayView(bytes).isValidUtf8(); });
+            }();
+            for (const QString& page : {declared, bare}) {
+                double read = 1e30, ours = 1e30;
+                for (int run = 0; run < 5; ++run) {
+                    read = std::min(read, fastest(1, [&] { readPage(page); }));
+                    readyForDone(form, page);
+                    ours = std::min(
+                        ours, fastest(1, [&] { control<QPushButton>(form, "BitBtn17")->click(); }));
+                }
+                const QByteArray what = "preview of a " + QByteArray::number(size / MB) +
+                                        " MB page" + (page == bare ? ", undeclared" : ", declared");
+                const double floor = page == bare ? read + check : read;
+                report(what.constData(), ours * 1000, floor * 1000, "ms", 1.5);
+                if (page == bare)
+                    std::printf("%-40s %10.3f ms reading, %.3f ms checking\n", "  the floor",
+                                read * 1000, check * 1000);
+            }
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--done-peak"), bare});
+            if (!child.waitForFinished(300000) || child.exitCode() != 0)
+                qFatal("the peak of \"Готово\" on %lld MB was not measured", size / MB);
+            const double peak = child.readAllStandardOutput().trimmed().toDouble();
+            const QByteArray what =
+                "  peak memory, " + QByteArray::number(size / MB) + " MB undeclared";
+            std::printf("%-40s ours %10.3f MB  the page %10.3f MB\n", what.constData(), peak / MB,
+                        double(QFileInfo(bare).size()) / MB);
+            QFile::remove(bare);
+        }
+        control<QPushButton>(form, "BitBtn20")->click();
     }
 
     {

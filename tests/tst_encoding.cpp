@@ -5,8 +5,11 @@
 #include "testfiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -42,6 +45,25 @@ const QString HeadAnsi = QStringLiteral(
 
 const QByteArray Bom = "\xEF\xBB\xBF";
 
+// The page in pieces of the given size, as a file is read; asked counts the pieces handed out.
+std::function<QByteArrayView()> inPieces(const QByteArray& page, qsizetype size, int* asked)
+{
+    return [page, size, asked, at = qsizetype(0)]() mutable {
+        const QByteArrayView piece =
+            QByteArrayView(page).sliced(at).first(qMin(size, page.size() - at));
+        at += piece.size();
+        if (!piece.isEmpty())
+            ++*asked;
+        return piece;
+    };
+}
+
+PageEncoding encodingInPieces(const QByteArray& page, qsizetype size)
+{
+    int asked = 0;
+    return pageEncoding(inPieces(page, size, &asked));
+}
+
 } // namespace
 
 class TestEncoding : public QObject
@@ -51,13 +73,18 @@ class TestEncoding : public QObject
 private slots:
     void detectsPageEncoding_data();
     void detectsPageEncoding();
+    void stopsReadingOnceKnown_data();
+    void stopsReadingOnceKnown();
     void previewNamesEncoding_data();
     void previewNamesEncoding();
     void appliesInNamedEncoding_data();
     void appliesInNamedEncoding();
     void refusesWidePages_data();
     void refusesWidePages();
+    void headEncodingReadsBigPages_data();
+    void headEncodingReadsBigPages();
     void headEncodingOfChosenPage();
+    void pageChangedAfterPreview();
 
 private:
     QTemporaryDir m_dir;
@@ -91,6 +118,18 @@ void TestEncoding::detectsPageEncoding_data()
         << Ansi;
     QTest::newRow("declaration after the body tag does not count")
         << cp1251("<body><meta charset=\"utf-8\">Привет") << Ansi;
+    QTest::newRow("body tag inside a META tag ends the part before it")
+        << cp1251("<meta charset=\"utf-8<body>\">Привет") << Utf8;
+    QTest::newRow("bracket inside a quoted value")
+        << cp1251("<meta content=\"a > b\" charset=utf-8><body>Привет") << Utf8;
+    QTest::newRow("\"<meta\" followed by a letter is no META tag")
+        << utf8("<metax charset=\"windows-1251\"><body>Привет") << Utf8;
+    QTest::newRow("no body tag: a declaration after bytes that are not UTF-8")
+        << cp1251("Привет <meta charset=\"utf-8\">") << Utf8;
+    QTest::newRow("no body tag, no declaration, Cyrillic UTF-8") << utf8("<p>Привет</p>") << Utf8;
+    QTest::newRow("four-byte character") << utf8("<body>\xF0\x9F\x98\x80") << Utf8;
+    QTest::newRow("character cut short at the end") << utf8("<body>Привет\xD0") << Ansi;
+    QTest::newRow("continuation byte without its lead") << utf8("<body>Привет \x80 ") << Ansi;
     QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE<\0h\0", 6) << Ansi;
     QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF\0<\0h", 6) << Ansi;
     QTest::newRow("empty") << QByteArray() << Ansi;
@@ -100,7 +139,39 @@ void TestEncoding::detectsPageEncoding()
 {
     QFETCH(QByteArray, page);
     QFETCH(PageEncoding, encoding);
-    QCOMPARE(pageEncoding(page), encoding);
+    // Pieces as small as a byte cut every tag and every character somewhere.
+    for (const qsizetype size : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(4),
+                                 qsizetype(5), qsizetype(7), qMax(page.size(), qsizetype(1))}) {
+        QVERIFY2(encodingInPieces(page, size) == encoding,
+                 qPrintable(QStringLiteral("pieces of %1 bytes").arg(size)));
+    }
+}
+
+void TestEncoding::stopsReadingOnceKnown_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<PageEncoding>("encoding");
+
+    const QByteArray rest(200, 'x');
+    // In pieces of ten bytes.
+    QTest::newRow("byte order mark") << Bom + rest << 1 << Utf8;
+    QTest::newRow("declaration before the body tag")
+        << utf8("<meta charset=\"utf-8\"><body>") + rest << 3 << Utf8;
+    QTest::newRow("no declaration, a byte not UTF-8 after the body tag")
+        << utf8("<body>") + rest.first(30) + cp1251("Я") + rest << 4 << Ansi;
+    QTest::newRow("no body tag: a declaration may follow") << cp1251("Я") + rest << 21 << Ansi;
+    QTest::newRow("valid UTF-8: to the end") << utf8("<body>Я") + rest << 21 << Utf8;
+}
+
+void TestEncoding::stopsReadingOnceKnown()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(int, asked);
+    QFETCH(PageEncoding, encoding);
+    int pieces = 0;
+    QCOMPARE(pageEncoding(inPieces(page, 10, &pieces)), encoding);
+    QCOMPARE(pieces, asked);
 }
 
 void TestEncoding::previewNamesEncoding_data()
@@ -202,6 +273,39 @@ void TestEncoding::refusesWidePages()
     QCOMPARE(bytesOf(path), page);
 }
 
+void TestEncoding::headEncodingReadsBigPages_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<PageEncoding>("encoding");
+
+    // Far more than the file is read at once.
+    const QByteArray text(3 << 20, 'x');
+    QTest::newRow("Cyrillic UTF-8 only at the end") << utf8("<body>") + text + utf8("Я") << Utf8;
+    QTest::newRow("a byte not UTF-8 at the end") << utf8("<body>Я") + text + cp1251("Я") << Ansi;
+    QTest::newRow("no body tag, declaration at the end")
+        << cp1251("Я") + text + utf8("<meta charset=utf-8>") << Utf8;
+    QTest::newRow("body tag at the end, declaration before it")
+        << text + utf8("<META CHARSET=\"UTF-8\"><BODY>") + cp1251("Я") << Utf8;
+    for (const int at : {1 << 20, 2 << 20}) {
+        const QByteArray row = QByteArray::number(at >> 20) + " MB";
+        QTest::newRow("character across " + row)
+            << utf8("<body>") + text.first(at - 7) + utf8("Я") + text << Utf8;
+        QTest::newRow("declaration across " + row)
+            << text.first(at - 10) + utf8("<meta charset=utf-8><body>") + cp1251("Я") << Utf8;
+        QTest::newRow("body tag across " + row)
+            << cp1251("Я") + text.first(at - 4) + utf8("<body><meta charset=utf-8>") << Ansi;
+    }
+}
+
+void TestEncoding::headEncodingReadsBigPages()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(PageEncoding, encoding);
+    const QString path = m_dir.filePath(QStringLiteral("big.htm"));
+    QVERIFY(writeBytes(path, page));
+    QCOMPARE(headEncoding(path, false), encoding);
+}
+
 void TestEncoding::headEncodingOfChosenPage()
 {
     const QString page = m_dir.filePath(QStringLiteral("chosen.htm"));
@@ -209,6 +313,7 @@ void TestEncoding::headEncodingOfChosenPage()
     QCOMPARE(headEncoding(page, false), Utf8);
     QCOMPARE(headEncoding(page, true), Ansi);
     QCOMPARE(headEncoding(m_dir.filePath(QStringLiteral("missing.htm")), false), Ansi);
+    QCOMPARE(headEncoding(m_dir.path(), false), Ansi);
 #ifdef Q_OS_UNIX
     const QString fifo = m_dir.filePath(QStringLiteral("fifo.htm"));
     QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0666) == 0);
@@ -220,6 +325,29 @@ void TestEncoding::headEncodingOfChosenPage()
     QVERIFY(writeBytes(fresh, QByteArray()));
     QCOMPARE(applyHead(fresh, true, HeadUtf8).bytes, HeadUtf8.toUtf8());
     QCOMPARE(bytesOf(fresh), HeadUtf8.toUtf8());
+}
+
+// "Применить" reads the page afresh: what it is then counts, not what "Готово" found.
+void TestEncoding::pageChangedAfterPreview()
+{
+    const QString path = m_dir.filePath(QStringLiteral("changing.htm"));
+    QVERIFY(writeBytes(path, utf8("<head></head><body>Привет")));
+    QCOMPARE(headEncoding(path, false), Utf8);
+
+    const QByteArray now =
+        cp1251("<head><title>Другая</title></head><body>Текст, длиннее прежнего");
+    QVERIFY(writeBytes(path, now));
+    QCOMPARE(applyHead(path, false, HeadUtf8).bytes,
+             HeadUtf8.toUtf8() + cp1251("<body>Текст, длиннее прежнего"));
+
+    QVERIFY(writeBytes(path, QByteArray("\xFF\xFE<\0b\0", 6)));
+    QVERIFY_THROWS_EXCEPTION(Failure, applyHead(path, false, HeadUtf8));
+    QCOMPARE(bytesOf(path), QByteArray("\xFF\xFE<\0b\0", 6));
+#ifdef Q_OS_UNIX
+    QVERIFY(QFile::remove(path));
+    QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0666) == 0);
+    QVERIFY_THROWS_EXCEPTION(Failure, applyHead(path, false, HeadUtf8));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestEncoding)

@@ -5,6 +5,7 @@
 #include "pagesave.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace velmarin {
 
@@ -13,7 +14,15 @@ PageEncoding headEncoding(const QString& path, bool isNewFile)
     if (isNewFile)
         return PageEncoding::Windows1251;
     try {
-        return pageEncoding(readFileBytes(path));
+        QFile file;
+        openToRead(file, path);
+        QByteArray piece(1 << 20, Qt::Uninitialized);
+        return pageEncoding([&]() -> QByteArrayView {
+            const qint64 size = file.read(piece.data(), piece.size());
+            if (size < 0)
+                throw Failure(file.errorString());
+            return QByteArrayView(piece.constData(), size);
+        });
     } catch (const Failure&) {
         // "Применить" reports it.
         return PageEncoding::Windows1251;

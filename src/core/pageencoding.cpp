@@ -3,7 +3,7 @@
 #include "codepage.h"
 #include "pagefile.h"
 
-#include <algorithm>
+#include <optional>
 
 namespace velmarin {
 
@@ -110,6 +110,61 @@ bool isUtf8Name(QByteArrayView charset)
     return charset == "utf-8" || charset == "utf8";
 }
 
+struct Declaration
+{
+    QByteArray charset;   // in small letters; empty without one
+    qsizetype resume = 0; // where the search goes on once more bytes follow
+};
+
+// The charset of the first META tag declaring one. With more bytes to follow, the search stops
+// at a tag the end cuts off, to take it up again from its start.
+Declaration firstDeclaration(QByteArrayView html, bool more)
+{
+    qsizetype from = 0;
+    for (qsizetype at; (at = indexOfInsensitive(html, "<meta", from)) >= 0;) {
+        from = at + 5;
+        if (from < html.size() && !isBlank(html[from]) && html[from] != '/')
+            continue;
+        const MetaTag tag = metaTagAt(html, from);
+        if (more && tag.end == html.size())
+            return {{}, at};
+        QByteArrayView charset = tag.charset.trimmed();
+        if (charset.isEmpty() &&
+            tag.httpEquiv.trimmed().compare("content-type", Qt::CaseInsensitive) == 0)
+            charset = charsetIn(tag.content);
+        if (!charset.isEmpty())
+            return {charset.toByteArray().toLower(), tag.end};
+        from = tag.end;
+    }
+    // A "<meta" may begin in the last bytes.
+    return {{}, qMax(from, html.size() - 4)};
+}
+
+// How many bytes the UTF-8 sequence this byte starts takes; 1 for any other byte.
+qsizetype sequenceLength(char lead)
+{
+    const uchar c = uchar(lead);
+    return c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+}
+
+// The bytes before a UTF-8 sequence that the end cuts short: all of them without one.
+qsizetype wholeSequences(QByteArrayView bytes)
+{
+    for (qsizetype i = bytes.size() - 1; i >= 0 && i >= bytes.size() - 3; --i) {
+        if ((uchar(bytes[i]) & 0xC0) != 0x80)
+            return i + sequenceLength(bytes[i]) > bytes.size() ? i : bytes.size();
+    }
+    return bytes.size();
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    uchar all = 0;
+    for (const char c : bytes)
+        all |= uchar(c);
+    return all < 0x80;
+}
+
 } // namespace
 
 QByteArrayView utf8ByteOrderMark(QByteArrayView page)
@@ -129,33 +184,83 @@ QString wideEncodingName(QByteArrayView page)
 
 QByteArray declaredCharset(QByteArrayView html)
 {
-    for (qsizetype at = 0; (at = indexOfInsensitive(html, "<meta", at)) >= 0;) {
-        at += 5;
-        if (at < html.size() && !isBlank(html[at]) && html[at] != '/')
-            continue;
-        const MetaTag tag = metaTagAt(html, at);
-        QByteArrayView charset = tag.charset.trimmed();
-        if (charset.isEmpty() &&
-            tag.httpEquiv.trimmed().compare("content-type", Qt::CaseInsensitive) == 0)
-            charset = charsetIn(tag.content);
-        if (!charset.isEmpty())
-            return charset.toByteArray().toLower();
-        at = tag.end;
-    }
-    return {};
+    return firstDeclaration(html, false).charset;
 }
 
-PageEncoding pageEncoding(QByteArrayView page)
+PageEncoding pageEncoding(const std::function<QByteArrayView()>& nextPiece)
 {
-    if (!utf8ByteOrderMark(page).isEmpty())
-        return PageEncoding::Utf8;
-    const qsizetype body = bodyTagPosition(page);
-    const QByteArray charset = declaredCharset(body < 0 ? page : page.first(body));
-    if (!charset.isEmpty())
-        return isUtf8Name(charset) ? PageEncoding::Utf8 : PageEncoding::Windows1251;
-    const bool beyondAscii =
-        std::any_of(page.begin(), page.end(), [](char c) { return uchar(c) >= 0x80; });
-    return beyondAscii && page.isValidUtf8() ? PageEncoding::Utf8 : PageEncoding::Windows1251;
+    constexpr qsizetype bodyTagEdge = 4; // a body tag's bytes but the last
+    QByteArray start;                    // the first bytes, for the byte order mark
+    // Until the body tag is found: the last bytes, where it may begin, and those that the search
+    // for a declaration keeps. A tag cut off is searched again once that keep has doubled.
+    QByteArray edge;
+    QByteArray head;
+    qsizetype rescanAt = 0;
+    std::optional<QByteArray> charset; // known once the part before the body tag is searched
+    QByteArray cutShort;               // a UTF-8 sequence that goes on in the next piece
+    bool valid = true;
+    bool beyondAscii = false;
+    for (QByteArrayView piece; !(piece = nextPiece()).isEmpty();) {
+        if (start.size() < Utf8Bom.size()) {
+            start.append(piece.first(qMin(piece.size(), Utf8Bom.size() - start.size())));
+            if (!utf8ByteOrderMark(start).isEmpty())
+                return PageEncoding::Utf8;
+        }
+        if (valid) {
+            QByteArrayView rest = piece;
+            if (!cutShort.isEmpty()) {
+                const qsizetype missing =
+                    qMin(sequenceLength(cutShort[0]) - cutShort.size(), rest.size());
+                cutShort.append(rest.first(missing));
+                rest = rest.sliced(missing);
+                if (cutShort.size() == sequenceLength(cutShort[0])) {
+                    valid = QByteArrayView(cutShort).isValidUtf8();
+                    cutShort.clear();
+                }
+            }
+            const qsizetype whole = wholeSequences(rest);
+            valid = valid && rest.first(whole).isValidUtf8();
+            cutShort.append(rest.sliced(whole));
+            beyondAscii = beyondAscii || !isAscii(piece);
+        }
+        if (!charset) {
+            // Where the body tag begins, counted from the piece's start.
+            std::optional<qsizetype> body;
+            QByteArray seam = edge;
+            seam.append(piece.first(qMin(piece.size(), bodyTagEdge)));
+            if (const qsizetype at = bodyTagPosition(seam); at >= 0)
+                body = at - edge.size();
+            else if (const qsizetype at = bodyTagPosition(piece); at >= 0)
+                body = at;
+            if (body) {
+                if (*body < 0)
+                    head.chop(-*body);
+                else
+                    head.append(piece.first(*body));
+                charset = firstDeclaration(head, false).charset;
+                head.clear();
+            } else {
+                edge.append(piece.last(qMin(piece.size(), bodyTagEdge)));
+                edge = edge.right(bodyTagEdge);
+                head.append(piece);
+                if (head.size() >= rescanAt) {
+                    Declaration declaration = firstDeclaration(head, true);
+                    if (!declaration.charset.isEmpty())
+                        charset = std::move(declaration.charset);
+                    head.remove(0, declaration.resume);
+                    rescanAt = 2 * head.size();
+                }
+            }
+        }
+        if (charset && (!charset->isEmpty() || !valid))
+            break;
+    }
+    if (!charset)
+        charset = firstDeclaration(head, false).charset;
+    if (!charset->isEmpty())
+        return isUtf8Name(*charset) ? PageEncoding::Utf8 : PageEncoding::Windows1251;
+    return valid && cutShort.isEmpty() && beyondAscii ? PageEncoding::Utf8
+                                                      : PageEncoding::Windows1251;
 }
 
 PageEncoding namedEncoding(QStringView head)

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace velmarin {
 
 // The two encodings a page's head is written in.
@@ -22,7 +24,9 @@ QByteArray declaredCharset(QByteArrayView html);
 // A page is UTF-8 when it starts with the UTF-8 byte order mark, when its part before the
 // body tag declares utf-8, or, without any declaration, when it is valid UTF-8 holding at
 // least one character beyond ASCII. Every other page is windows-1251.
-PageEncoding pageEncoding(QByteArrayView page);
+// The page comes in pieces, as nextPiece gives them (empty at its end), so that a big page is
+// never held whole; no piece is asked for once the answer is known.
+PageEncoding pageEncoding(const std::function<QByteArrayView()>& nextPiece);
 
 // The encoding the head block's Content-Type line (or any charset declaration) names:
 // UTF-8 where it says utf-8, else windows-1251.

@@ -118,18 +118,17 @@ QByteArray newPage(QStringView head, PageEncoding encoding)
     return encodeText(linesText(splitLines(head)), encoding);
 }
 
-QByteArray readFileBytes(const QString& path)
+void openToRead(QFile& file, const QString& path)
 {
-    const QString shown = QDir::toNativeSeparators(path);
-    const auto fail = [&shown](const QString& reason) {
-        throw Failure(QStringLiteral("Не удаётся открыть файл \"%1\": %2").arg(shown, reason));
+    const auto fail = [&path](const QString& reason) {
+        throw Failure(QStringLiteral("Не удаётся открыть файл \"%1\": %2")
+                          .arg(QDir::toNativeSeparators(path), reason));
     };
     const QString notRegular = QStringLiteral("это не обычный файл");
     // A FIFO or a device would block the open or the read.
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
         fail(notRegular);
-    QFile file;
 #ifdef Q_OS_UNIX
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -149,10 +148,16 @@ QByteArray readFileBytes(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         fail(file.errorString());
 #endif
+}
+
+QByteArray readFileBytes(const QString& path)
+{
+    QFile file;
+    openToRead(file, path);
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw Failure(
-            QStringLiteral("Не удаётся прочитать файл \"%1\": %2").arg(shown, file.errorString()));
+        throw Failure(QStringLiteral("Не удаётся прочитать файл \"%1\": %2")
+                          .arg(QDir::toNativeSeparators(path), file.errorString()));
     return bytes;
 }
 

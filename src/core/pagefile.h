@@ -4,6 +4,7 @@
 #include "pageencoding.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 namespace velmarin {
@@ -22,8 +23,11 @@ QByteArray spliceHead(QStringView head, QByteArray page,
 // A new page: the head text alone, each of its lines ending in CR LF.
 QByteArray newPage(QStringView head, PageEncoding encoding = PageEncoding::Windows1251);
 
-// Throws Failure when the file cannot be opened or read, or is not a regular file; never
-// blocks on a FIFO or a device.
+// Opens the file for reading; throws Failure when it cannot be opened or is not a regular
+// file. Never blocks on a FIFO or a device.
+void openToRead(QFile& file, const QString& path);
+
+// Throws Failure as openToRead does, and when the file cannot be read.
 QByteArray readFileBytes(const QString& path);
 
 // Creates an empty file, or empties an existing one; throws Failure, also for anything but a
