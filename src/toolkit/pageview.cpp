@@ -1,5 +1,8 @@
 #include "pageview.h"
 
+#include "pageviewaccess.h"
+
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -30,6 +33,9 @@ constexpr qreal Margin = 4;
 constexpr qsizetype PartSize = 1 << 20;
 // Layouts kept of pieces scrolled past.
 constexpr size_t KeptLayouts = 512;
+// How far the text given to assistive technology reaches on either side of the cursor, in
+// bytes: a page up to twice as big is given whole.
+constexpr qsizetype WindowReach = 32 * 1024;
 
 // Where the next piece of a long line starts: after a blank near the limit, else at the limit
 // moved back off any UTF-8 continuation byte.
@@ -128,6 +134,8 @@ bool operator<(const PageView::Line& a, const PageView::Line& b)
 
 PageView::PageView(QWidget* parent) : QAbstractScrollArea(parent)
 {
+    static const bool accessible = (QAccessible::installFactory(accessiblePageView), true);
+    Q_UNUSED(accessible);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -176,6 +184,7 @@ void PageView::showTop()
 {
     m_layouts.clear();
     m_lastTop.reset();
+    m_window.reset();
     m_top = {};
     m_cursor = m_anchor = {};
     m_goalX = -1;
@@ -210,9 +219,7 @@ void PageView::selectAll()
 {
     if (!pieceCount())
         return;
-    m_anchor = {};
-    m_cursor = pageEnd();
-    viewport()->update();
+    select({}, pageEnd());
 }
 
 void PageView::copy() const
@@ -421,10 +428,84 @@ PageView::Position PageView::normalised(Position position) const
     return position;
 }
 
+// A wrapped line's end is the next line's start: it ends before the blank it wraps at.
+int PageView::lineEnd(const QTextLayout& text, const QTextLine& line)
+{
+    const int end = line.textStart() + line.textLength();
+    const bool wrapped = line.lineNumber() + 1 < text.lineCount();
+    return wrapped && end > line.textStart() && text.text()[end - 1].isSpace() ? end - 1 : end;
+}
+
 PageView::Position PageView::pageEnd() const
 {
     const qsizetype last = pieceCount() - 1;
     return {last, int(layout(last).text().size())};
+}
+
+const PageView::TextWindow& PageView::textWindow() const
+{
+    const qsizetype count = pieceCount();
+    const qsizetype at = m_cursor.piece;
+    if (m_window) {
+        // Kept while the cursor's line and the lines beside it are in it.
+        const qsizetype first = m_window->first;
+        const qsizetype end = first + qsizetype(m_window->starts.size()) - 1;
+        if ((at > first || first == 0) && (at + 1 < end || (at < end && end == count)))
+            return *m_window;
+    }
+    qsizetype first = at;
+    qsizetype end = std::min(at + 1, count);
+    for (qsizetype reach = 0; first > 0 && reach < WindowReach; --first)
+        reach += pieceBytes(first - 1).size() + 1;
+    for (qsizetype reach = 0; end < count && reach < WindowReach; ++end)
+        reach += pieceBytes(end).size() + 1;
+    TextWindow& window = m_window.emplace();
+    window.first = first;
+    window.starts.clear();
+    for (qsizetype piece = first; piece < end; ++piece) {
+        if (piece > first && startsLine(piece))
+            window.text += u'\n';
+        window.starts.push_back(int(window.text.size()));
+        window.text += m_decode(pieceBytes(piece));
+    }
+    window.starts.push_back(int(window.text.size()));
+    return window;
+}
+
+int PageView::offsetOf(Position position) const
+{
+    const TextWindow& window = textWindow();
+    const qsizetype i = position.piece - window.first;
+    if (i < 0)
+        return 0;
+    if (i + 1 >= qsizetype(window.starts.size()))
+        return window.starts.back();
+    return window.starts[size_t(i)] + position.offset;
+}
+
+PageView::Position PageView::positionOf(int offset) const
+{
+    const TextWindow& window = textWindow();
+    offset = std::clamp(offset, 0, window.starts.back());
+    const auto next = std::upper_bound(window.starts.begin(), window.starts.end() - 1, offset);
+    const qsizetype i = std::max<qsizetype>(0, next - window.starts.begin() - 1);
+    return normalised({window.first + i, offset - window.starts[size_t(i)]});
+}
+
+// Where the line is drawn in the viewport, if it is on screen.
+std::optional<qreal> PageView::lineTop(Line line) const
+{
+    qreal y = Margin;
+    for (Line at = m_top; y < viewport()->height();) {
+        if (!(at < line) && !(line < at))
+            return y;
+        const Line next = moved(at, 1);
+        if (!(at < next))
+            break;
+        y += lineHeight(at);
+        at = next;
+    }
+    return std::nullopt;
 }
 
 void PageView::scrollTo(Line top)
@@ -476,13 +557,31 @@ void PageView::ensureVisible(Position position)
         scrollTo(top);
 }
 
-void PageView::moveCursor(Position to, bool select)
+void PageView::moveCursor(Position to, bool extend)
 {
-    m_cursor = to;
-    if (!select)
-        m_anchor = to;
+    select(extend ? m_anchor : to, to);
     ensureVisible(to);
+}
+
+void PageView::select(Position anchor, Position cursor)
+{
+    const bool selected = hasSelection();
+    const bool moved = m_cursor < cursor || cursor < m_cursor;
+    m_anchor = anchor;
+    m_cursor = cursor;
     viewport()->update();
+    if (!QAccessible::isActive())
+        return;
+    if (selected || hasSelection()) {
+        QAccessibleTextSelectionEvent event(this, offsetOf(std::min(m_anchor, m_cursor)),
+                                            offsetOf(std::max(m_anchor, m_cursor)));
+        event.setCursorPosition(offsetOf(m_cursor));
+        QAccessible::updateAccessibility(&event);
+    }
+    if (moved) {
+        QAccessibleTextCursorEvent event(this, offsetOf(m_cursor));
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void PageView::paintEvent(QPaintEvent* event)
@@ -593,9 +692,7 @@ void PageView::keyPressEvent(QKeyEvent* event)
         if (control) {
             to = pageEnd();
         } else {
-            // A wrapped line's end is the next line's start: stay before its last blank.
-            const bool wrapped = line.lineNumber() + 1 < text.lineCount();
-            to = {m_cursor.piece, line.textStart() + line.textLength() - (wrapped ? 1 : 0)};
+            to = {m_cursor.piece, lineEnd(text, line)};
         }
         break;
     default:
@@ -633,8 +730,7 @@ void PageView::mouseMoveEvent(QMouseEvent* event)
         scrollLines(-1);
     else if (point.y() > viewport()->height())
         scrollLines(1);
-    m_cursor = positionAt(point);
-    viewport()->update();
+    select(m_anchor, positionAt(point));
 }
 
 void PageView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -648,9 +744,8 @@ void PageView::mouseDoubleClickEvent(QMouseEvent* event)
     const qsizetype end = words.toNextBoundary();
     words.setPosition(at.offset);
     const qsizetype start = words.isAtBoundary() ? at.offset : words.toPreviousBoundary();
-    m_anchor = {at.piece, int(std::max<qsizetype>(0, start))};
-    m_cursor = {at.piece, int(end < 0 ? text.size() : end)};
-    viewport()->update();
+    select({at.piece, int(std::max<qsizetype>(0, start))},
+           {at.piece, int(end < 0 ? text.size() : end)});
 }
 
 void PageView::wheelEvent(QWheelEvent* event)

@@ -10,6 +10,7 @@
 #include <vector>
 
 class QTextLayout;
+class QTextLine;
 
 namespace velmarin {
 
@@ -99,18 +100,37 @@ private:
     Position positionAt(QPointF point) const;
     Position normalised(Position position) const;
     Position pageEnd() const;
+    static int lineEnd(const QTextLayout& text, const QTextLine& line);
+
+    // What assistive technology reads: the text of whole pieces around the cursor, so that a
+    // page of any size costs the same. Offsets count characters from the window's start, a "\n"
+    // between lines.
+    struct TextWindow
+    {
+        qsizetype first = 0;
+        // Where each piece's text starts, and one more: the window's end.
+        std::vector<int> starts{0};
+        QString text;
+    };
+    const TextWindow& textWindow() const;
+    int offsetOf(Position position) const;
+    Position positionOf(int offset) const;
+    std::optional<qreal> lineTop(Line line) const;
+    void select(Position anchor, Position cursor);
+    friend class AccessiblePageView;
 
     void scrollTo(Line top);
     void scrollLines(qint64 lines);
     int visibleLines() const;
     void updateScrollBar();
     void ensureVisible(Position position);
-    void moveCursor(Position to, bool select);
+    void moveCursor(Position to, bool extend);
 
     IndexedPage m_page;
     Decoder m_decode;
     mutable std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> m_layouts;
     mutable std::optional<Line> m_lastTop;
+    mutable std::optional<TextWindow> m_window;
     Line m_top;
     Position m_cursor;
     Position m_anchor;
