@@ -1,3 +1,4 @@
+#include "pageencoding.h"
 #include "pagefile.h"
 #include "pageview.h"
 
@@ -39,10 +40,11 @@ template <class Widget> void shape(Widget& widget)
 
 struct Shown
 {
-    explicit Shown(const QByteArray& bytes, const Decoder& decode = decodeAnsi)
+    explicit Shown(const QByteArray& bytes, const Decoder& decode = decodeAnsi,
+                   qsizetype textStart = 0)
     {
         shape(view);
-        view.setPage(indexPage(bytes), decode);
+        view.setPage(indexPage(bytes, textStart), decode);
     }
     PageView view;
 };
@@ -115,6 +117,7 @@ class TestPageView : public QObject
 private slots:
     void showsWhatTheEditorShowed_data();
     void showsWhatTheEditorShowed();
+    void byteOrderMarkOnlyAtTheStart();
     void longLinesKeepEveryCharacter_data();
     void longLinesKeepEveryCharacter();
     void bigPageKeepsEveryLine();
@@ -161,6 +164,26 @@ void TestPageView::showsWhatTheEditorShowed()
     QCOMPARE(picture(shown.view), picture(edited.editor));
     QCOMPARE(copied(shown.view), copied(edited.editor));
     QCOMPARE(shown.view.text(), decode(bytes));
+}
+
+void TestPageView::byteOrderMarkOnlyAtTheStart()
+{
+    // Marks after the first are characters: one starting a line, one where a long line is cut.
+    const QByteArray mark("\xEF\xBB\xBF");
+    const QByteArray bytes =
+        mark + "<p>a</p>\r\n" + mark + "b\r\n" + QByteArray(8191, 'x') + ' ' + mark + "y\r\n";
+    Shown shown(
+        bytes, [](QByteArrayView piece) { return decodeText(piece, PageEncoding::Utf8); },
+        utf8ByteOrderMark(bytes).size());
+    Edited edited(decodePage(bytes, PageEncoding::Utf8));
+
+    const QString text = QStringLiteral("<p>a</p>\r\n\uFEFFb\r\n") + QString(8191, u'x') +
+                         QStringLiteral(" \uFEFFy\r\n");
+    QCOMPARE(picture(shown.view), picture(edited.editor));
+    QCOMPARE(shown.view.verticalScrollBar()->value(), 0);
+    QCOMPARE(shown.view.text(), text);
+    QCOMPARE(copied(shown.view),
+             QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
 void TestPageView::longLinesKeepEveryCharacter_data()

@@ -88,7 +88,7 @@ std::vector<qsizetype> pieceStarts(const char* begin, const char* from, const ch
 
 } // namespace
 
-IndexedPage indexPage(QByteArray bytes)
+IndexedPage indexPage(QByteArray bytes, qsizetype textStart)
 {
     struct Part
     {
@@ -101,7 +101,7 @@ IndexedPage indexPage(QByteArray bytes)
     const char* const end = begin + bytes.size();
     const qsizetype count =
         std::clamp<qsizetype>(bytes.size() / PartSize, 1, QThread::idealThreadCount());
-    std::vector<Part> parts{{begin, end, {}}};
+    std::vector<Part> parts{{begin + textStart, end, {}}};
     for (qsizetype k = 1; k < count; ++k) {
         const char* const at = begin + bytes.size() / count * k;
         if (at <= parts.back().from)
@@ -194,7 +194,7 @@ void PageView::showTop()
 
 QString PageView::text() const
 {
-    return m_decode ? m_decode(m_page.bytes) : QString();
+    return m_decode ? m_decode(QByteArrayView(m_page.bytes).sliced(m_page.starts[0])) : QString();
 }
 
 QString PageView::selectedText() const
@@ -306,7 +306,7 @@ bool PageView::hasSelection() const
 // The scroll bar counts bytes: lines on screen are known, the lines of the whole page are not.
 qsizetype PageView::byteOf(Line line) const
 {
-    const qsizetype start = m_page.starts[size_t(line.piece)];
+    const qsizetype start = m_page.starts[size_t(line.piece)] - m_page.starts[0];
     if (line.line == 0)
         return start;
     const QTextLayout& text = layout(line.piece);
@@ -317,6 +317,7 @@ qsizetype PageView::byteOf(Line line) const
 
 PageView::Line PageView::lineAtByte(qsizetype byte) const
 {
+    byte += m_page.starts[0];
     const auto next = std::upper_bound(m_page.starts.begin(), m_page.starts.end(), byte);
     const qsizetype piece = std::max<qsizetype>(0, next - m_page.starts.begin() - 1);
     const QTextLayout& text = layout(piece);

@@ -23,7 +23,8 @@ struct IndexedPage
     std::vector<qsizetype> starts;
 };
 
-IndexedPage indexPage(QByteArray bytes);
+// The text starts at textStart: bytes before it, a byte order mark, are kept but not shown.
+IndexedPage indexPage(QByteArray bytes, qsizetype textStart = 0);
 
 // A read-only view of a page of any size, drawn from its bytes: only what is on screen is
 // decoded and laid out. Lines break at CR LF, lone CR and lone LF and wrap at the view's width,
@@ -38,7 +39,7 @@ public:
     explicit PageView(QWidget* parent = nullptr);
     ~PageView() override;
 
-    // Shows the page from its top; decode turns any piece of it into text.
+    // Shows the page from its top; decode turns any range of it into text.
     void setPage(IndexedPage page, Decoder decode);
     // Shows nothing and lets the page go.
     void clear();
