@@ -29,8 +29,9 @@ constexpr qsizetype MaxPiece = 8192;
 constexpr qsizetype BlankSearch = 256;
 // Between the frame and the text, as in Qt's text editors.
 constexpr qreal Margin = 4;
-// The least of a page indexed on a thread of its own.
-constexpr qsizetype PartSize = 1 << 20;
+// The least of a page indexed on a thread of its own: handing parts to the thread pool costs
+// about a third of a millisecond, more than one pass over a few megabytes.
+constexpr qsizetype PartSize = 16 << 20;
 // Layouts kept of pieces scrolled past.
 constexpr size_t KeptLayouts = 512;
 // How far the text given to assistive technology reaches on either side of the cursor, in
@@ -112,8 +113,13 @@ IndexedPage indexPage(QByteArray bytes, qsizetype textStart)
         parts.back().to = lf + 1;
         parts.push_back({lf + 1, end, {}});
     }
-    QtConcurrent::blockingMap(
-        parts, [&](Part& part) { part.starts = pieceStarts(begin, part.from, part.to, end); });
+    const auto index = [&](Part& part) {
+        part.starts = pieceStarts(begin, part.from, part.to, end);
+    };
+    if (parts.size() == 1)
+        index(parts.front()); // here, without the pool's handoff
+    else
+        QtConcurrent::blockingMap(parts, index);
     std::vector<qsizetype> starts = std::move(parts.front().starts);
     for (size_t i = 1; i < parts.size(); ++i) {
         starts.insert(starts.end(), parts[i].starts.begin(), parts[i].starts.end());
