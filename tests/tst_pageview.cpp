@@ -219,7 +219,7 @@ void TestPageView::bigPageKeepsEveryLine()
     // Big enough to be indexed in parts, whose bounds fall on every kind of line.
     QByteArray bytes;
     QString lines;
-    for (int i = 0; bytes.size() < 40 << 20; ++i) {
+    for (int i = 0; bytes.size() < 20 << 20; ++i) {
         const QByteArray number = QByteArray::number(i);
         const QByteArray pieces[] = {"pair " + number + "\r\n", "cr\r", "lf\n", "\r\n",
                                      QByteArray(9000 + i % 7, 'w') + "\r\n"};

@@ -29,9 +29,11 @@ constexpr qsizetype MaxPiece = 8192;
 constexpr qsizetype BlankSearch = 256;
 // Between the frame and the text, as in Qt's text editors.
 constexpr qreal Margin = 4;
-// The least of a page indexed on a thread of its own: handing parts to the thread pool costs
-// about a third of a millisecond, more than one pass over a few megabytes.
-constexpr qsizetype PartSize = 16 << 20;
+// The least of a page indexed on a thread of its own.
+constexpr qsizetype PartSize = 1 << 20;
+// The least of a page indexed in parts at once: handing parts to the thread pool costs about a
+// third of a millisecond, more than one pass over a few megabytes.
+constexpr qsizetype PartsFrom = 16 << 20;
 // Layouts kept of pieces scrolled past.
 constexpr size_t KeptLayouts = 512;
 // How far the text given to assistive technology reaches on either side of the cursor, in
@@ -101,7 +103,9 @@ IndexedPage indexPage(QByteArray bytes, qsizetype textStart)
     const char* const begin = bytes.constData();
     const char* const end = begin + bytes.size();
     const qsizetype count =
-        std::clamp<qsizetype>(bytes.size() / PartSize, 1, QThread::idealThreadCount());
+        bytes.size() < PartsFrom
+            ? 1
+            : std::clamp<qsizetype>(bytes.size() / PartSize, 1, QThread::idealThreadCount());
     std::vector<Part> parts{{begin + textStart, end, {}}};
     for (qsizetype k = 1; k < count; ++k) {
         const char* const at = begin + bytes.size() / count * k;
