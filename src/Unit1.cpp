@@ -342,7 +342,8 @@ void TForm1::BitBtn19Click()
     m_apply->setFuture(
         QtConcurrent::run([path = FileName, isNew = IsNewFile == 1, head = editorText(ui->Memo4)] {
             AppliedPage page = applyHead(path, isNew, head);
-            return Written{indexPage(std::move(page.bytes)), page.encoding};
+            const qsizetype mark = utf8ByteOrderMark(page.bytes).size();
+            return Written{indexPage(std::move(page.bytes), mark), page.encoding};
         }));
 }
 
@@ -368,7 +369,7 @@ void TForm1::finishApply()
         ui->PageView1->show();
         ui->PageView1->setPage(std::move(written.page),
                                [encoding = written.encoding](QByteArrayView piece) {
-                                   return decodePage(piece, encoding);
+                                   return decodeText(piece, encoding);
                                });
         if (ui->Memo4->hasFocus())
             ui->PageView1->setFocus();

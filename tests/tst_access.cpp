@@ -111,6 +111,7 @@ private slots:
     void enterAndEscapeInFieldsChangeNothing();
     void focusOnArrival();
     void downOnPageNineLeavesCachingAlone();
+    void writtenPageIsRead();
 
     void droppedFileBecomesThePath_data();
     void droppedFileBecomesThePath();
@@ -218,6 +219,7 @@ void TestAccess::controlsHaveNamesAndRoles_data()
     row("Panel9", "BitBtn17", "Готово", button);
     row("Panel9", "BitBtn18", "Назад", button);
     row("Panel11", "Memo4", "META-теги страницы", edit);
+    row("Panel11", "PageView1", "Записанная страница", edit);
     row("Panel11", "BitBtn19", "Применить", button);
     row("Panel11", "BitBtn20", "Назад", button);
     row("Panel11", "BitBtn21", "Ещё", button);
@@ -448,6 +450,36 @@ void TestAccess::downOnPageNineLeavesCachingAlone()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QVERIFY(get<QRadioButton>("RadioButton5")->isChecked());
     QVERIFY(!get<QRadioButton>("RadioButton6")->isChecked());
+}
+
+void TestAccess::writtenPageIsRead()
+{
+    startAt(11);
+    QVERIFY(apply(*m_form));
+    QWidget* view = get("PageView1");
+    QCOMPARE(QApplication::focusWidget(), view);
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(view);
+    QCOMPARE(access->role(), QAccessible::EditableText);
+    QCOMPARE(access->text(QAccessible::Name), QStringLiteral("Записанная страница"));
+    QVERIFY(access->state().readOnly);
+    QVERIFY(access->state().focused);
+    QAccessibleTextInterface* text = access->textInterface();
+    QVERIFY(text);
+
+    // The page as shown, its lines read where the caret goes.
+    QCOMPARE(text->text(0, -1),
+             previewText(*m_form).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    int start = 0;
+    int end = 0;
+    QCOMPARE(text->cursorPosition(), 0);
+    QCOMPARE(text->textAtOffset(0, QAccessible::LineBoundary, &start, &end),
+             QStringLiteral("<HTML>"));
+    QTest::keyClick(view, Qt::Key_Down);
+    QCOMPARE(text->cursorPosition(), 7);
+    QCOMPARE(text->textAtOffset(7, QAccessible::LineBoundary, &start, &end),
+             QStringLiteral("<HEAD>"));
+    QTest::keyClick(view, Qt::Key_Right);
+    QCOMPARE(text->cursorPosition(), 8);
 }
 
 void TestAccess::droppedFileBecomesThePath_data()

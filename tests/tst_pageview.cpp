@@ -1,6 +1,8 @@
+#include "pageencoding.h"
 #include "pagefile.h"
 #include "pageview.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QPlainTextEdit>
@@ -38,10 +40,11 @@ template <class Widget> void shape(Widget& widget)
 
 struct Shown
 {
-    explicit Shown(const QByteArray& bytes, const Decoder& decode = decodeAnsi)
+    explicit Shown(const QByteArray& bytes, const Decoder& decode = decodeAnsi,
+                   qsizetype textStart = 0)
     {
         shape(view);
-        view.setPage(indexPage(bytes), decode);
+        view.setPage(indexPage(bytes, textStart), decode);
     }
     PageView view;
 };
@@ -87,6 +90,24 @@ QByteArray numberedLines(int count)
     return text;
 }
 
+QAccessibleTextInterface* textOf(QWidget& widget)
+{
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(&widget);
+    return access ? access->textInterface() : nullptr;
+}
+
+// A line as a screen reader asks for it: its text, where it starts and where it ends.
+QString lineAt(QAccessibleTextInterface* text, int offset, int step = 0)
+{
+    int start = 0;
+    int end = 0;
+    const QString line =
+        step < 0   ? text->textBeforeOffset(offset, QAccessible::LineBoundary, &start, &end)
+        : step > 0 ? text->textAfterOffset(offset, QAccessible::LineBoundary, &start, &end)
+                   : text->textAtOffset(offset, QAccessible::LineBoundary, &start, &end);
+    return QStringLiteral("%1-%2 %3").arg(start).arg(end).arg(line);
+}
+
 } // namespace
 
 class TestPageView : public QObject
@@ -96,6 +117,7 @@ class TestPageView : public QObject
 private slots:
     void showsWhatTheEditorShowed_data();
     void showsWhatTheEditorShowed();
+    void byteOrderMarkOnlyAtTheStart();
     void longLinesKeepEveryCharacter_data();
     void longLinesKeepEveryCharacter();
     void bigPageKeepsEveryLine();
@@ -105,6 +127,10 @@ private slots:
     void endIsReachable();
     void scrollBarFollows();
     void clearedShowsNothing();
+    void readsAsTheEditorRead_data();
+    void readsAsTheEditorRead();
+    void caretAndSelectionAreRead();
+    void bigPageIsReadAroundTheCursor();
 };
 
 void TestPageView::showsWhatTheEditorShowed_data()
@@ -140,6 +166,26 @@ void TestPageView::showsWhatTheEditorShowed()
     QCOMPARE(shown.view.text(), decode(bytes));
 }
 
+void TestPageView::byteOrderMarkOnlyAtTheStart()
+{
+    // Marks after the first are characters: one starting a line, one where a long line is cut.
+    const QByteArray mark("\xEF\xBB\xBF");
+    const QByteArray bytes =
+        mark + "<p>a</p>\r\n" + mark + "b\r\n" + QByteArray(8191, 'x') + ' ' + mark + "y\r\n";
+    Shown shown(
+        bytes, [](QByteArrayView piece) { return decodeText(piece, PageEncoding::Utf8); },
+        utf8ByteOrderMark(bytes).size());
+    Edited edited(decodePage(bytes, PageEncoding::Utf8));
+
+    const QString text = QStringLiteral("<p>a</p>\r\n\uFEFFb\r\n") + QString(8191, u'x') +
+                         QStringLiteral(" \uFEFFy\r\n");
+    QCOMPARE(picture(shown.view), picture(edited.editor));
+    QCOMPARE(shown.view.verticalScrollBar()->value(), 0);
+    QCOMPARE(shown.view.text(), text);
+    QCOMPARE(copied(shown.view),
+             QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
 void TestPageView::longLinesKeepEveryCharacter_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -173,7 +219,7 @@ void TestPageView::bigPageKeepsEveryLine()
     // Big enough to be indexed in parts, whose bounds fall on every kind of line.
     QByteArray bytes;
     QString lines;
-    for (int i = 0; bytes.size() < 6 << 20; ++i) {
+    for (int i = 0; bytes.size() < 20 << 20; ++i) {
         const QByteArray number = QByteArray::number(i);
         const QByteArray pieces[] = {"pair " + number + "\r\n", "cr\r", "lf\n", "\r\n",
                                      QByteArray(9000 + i % 7, 'w') + "\r\n"};
@@ -302,6 +348,108 @@ void TestPageView::clearedShowsNothing()
     QCOMPARE(copied(shown.view), QString());
     QVERIFY(picture(shown.view) != before);
     QCOMPARE(picture(shown.view), picture(Edited(QString()).editor));
+}
+
+void TestPageView::readsAsTheEditorRead_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("utf8");
+
+    QTest::newRow("wrapped lines")
+        << QByteArray("<p>" + words(60, "слово") + "</p>\r\n\r\n" + words(30, "x") + "\r\nend")
+        << true;
+    QTest::newRow("CR LF, lone CR and lone LF")
+        << QByteArray("<HTML>\r\n<HEAD>\r\n\r\n</HEAD>\rcr\nlf\r\n\r<body>") << false;
+    QTest::newRow("UTF-8 beyond the first plane")
+        << QByteArray("<title>Ωμέγα 😀 日本語</title>\r\n😀😀\r\n") << true;
+}
+
+void TestPageView::readsAsTheEditorRead()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, utf8);
+    const Decoder decode = utf8 ? Decoder(fromUtf8) : Decoder(decodeAnsi);
+    Shown shown(bytes, decode);
+    Edited edited(decode(bytes));
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(&shown.view);
+    QCOMPARE(access->role(), QAccessible::EditableText);
+    QVERIFY(access->state().readOnly);
+    QVERIFY(access->state().focusable);
+    QAccessibleTextInterface* view = textOf(shown.view);
+    QAccessibleTextInterface* editor = textOf(edited.editor);
+    QVERIFY(view);
+
+    const int count = editor->characterCount();
+    QCOMPARE(view->characterCount(), count);
+    QCOMPARE(view->text(0, count), editor->text(0, count));
+    for (int offset = 0; offset <= count; ++offset)
+        QCOMPARE(lineAt(view, offset), lineAt(editor, offset));
+}
+
+void TestPageView::caretAndSelectionAreRead()
+{
+    Shown shown("first line\r\nsecond line\r\nthird");
+    QAccessibleTextInterface* text = textOf(shown.view);
+    QWidget* view = &shown.view;
+
+    QCOMPARE(text->cursorPosition(), 0);
+    QCOMPARE(lineAt(text, 0), QStringLiteral("0-10 first line"));
+    QTest::keyClick(view, Qt::Key_Down);
+    QCOMPARE(text->cursorPosition(), 11);
+    QCOMPARE(lineAt(text, text->cursorPosition()), QStringLiteral("11-22 second line"));
+    QTest::keyClick(view, Qt::Key_Right);
+    QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(text->selectionCount(), 1);
+    int start = 0;
+    int end = 0;
+    text->selection(0, &start, &end);
+    QCOMPARE(QPair(start, end), QPair(12, 14));
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(text->cursorPosition(), 28);
+    QCOMPARE(text->selectionCount(), 0);
+
+    // A screen reader moves the caret and selects, as the keys do.
+    text->setCursorPosition(17);
+    QTest::keyClick(view, Qt::Key_End, Qt::ShiftModifier);
+    QCOMPARE(shown.view.selectedText(), QStringLiteral(" line"));
+    text->setSelection(0, 6, 16);
+    QCOMPARE(shown.view.selectedText(), QStringLiteral("line\nsecon"));
+    text->removeSelection(0);
+    QCOMPARE(shown.view.selectedText(), QString());
+    QCOMPARE(text->cursorPosition(), 16);
+}
+
+void TestPageView::bigPageIsReadAroundTheCursor()
+{
+    const QByteArray bytes = numberedLines(50000) + "the end";
+    Shown shown(bytes);
+    QAccessibleTextInterface* text = textOf(shown.view);
+
+    // Only the lines around the cursor are given, wherever it is.
+    QVERIFY(text->characterCount() < 100000);
+    QCOMPARE(text->text(0, 14), QStringLiteral("line 1\nline 2\n"));
+    QTest::keyClick(&shown.view, Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(text->characterCount() < 100000);
+    const int end = text->cursorPosition();
+    QCOMPARE(end, text->characterCount());
+    QCOMPARE(lineAt(text, end), QStringLiteral("%1-%2 the end").arg(end - 7).arg(end));
+    QCOMPARE(lineAt(text, end, -1), QStringLiteral("%1-%2 line 50000").arg(end - 18).arg(end - 8));
+
+    // Going down line by line, each line is read as it comes, past where the text was cut.
+    QTest::keyClick(&shown.view, Qt::Key_Home, Qt::ControlModifier);
+    for (int line = 1; line < 8000; ++line) {
+        const QString expected = QStringLiteral("line %1").arg(line);
+        int start = 0;
+        int stop = 0;
+        const QString shownLine =
+            text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &start, &stop);
+        if (shownLine != expected || start != text->cursorPosition())
+            QFAIL(qPrintable(
+                QStringLiteral("%1 at %2, not %3").arg(shownLine).arg(start).arg(expected)));
+        QTest::keyClick(&shown.view, Qt::Key_Down);
+    }
+    QVERIFY(text->characterCount() < 100000);
 }
 
 QTEST_MAIN(TestPageView)

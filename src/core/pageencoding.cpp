@@ -3,6 +3,8 @@
 #include "codepage.h"
 #include "pagefile.h"
 
+#include <QStringDecoder>
+
 #include <optional>
 
 namespace velmarin {
@@ -284,7 +286,17 @@ QString decodePage(QByteArrayView page, PageEncoding encoding)
 {
     if (encoding == PageEncoding::Windows1251)
         return decodeAnsi(page);
-    return QString::fromUtf8(page.sliced(utf8ByteOrderMark(page).size()));
+    return decodeText(page.sliced(utf8ByteOrderMark(page).size()), encoding);
+}
+
+QString decodeText(QByteArrayView bytes, PageEncoding encoding)
+{
+    if (encoding == PageEncoding::Windows1251)
+        return decodeAnsi(bytes);
+    // QString::fromUtf8 would drop a mark at the start.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
+                                                    QStringConverter::Flag::Stateless);
+    return utf8.decode(bytes);
 }
 
 } // namespace velmarin

@@ -41,4 +41,7 @@ QByteArray encodeText(QStringView text, PageEncoding encoding);
 // A page's bytes as text, without its byte order mark.
 QString decodePage(QByteArrayView page, PageEncoding encoding);
 
+// Bytes from anywhere in a page as text: a byte order mark among them is a character.
+QString decodeText(QByteArrayView bytes, PageEncoding encoding);
+
 } // namespace velmarin

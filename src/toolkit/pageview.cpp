@@ -1,5 +1,8 @@
 #include "pageview.h"
 
+#include "pageviewaccess.h"
+
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -28,8 +31,14 @@ constexpr qsizetype BlankSearch = 256;
 constexpr qreal Margin = 4;
 // The least of a page indexed on a thread of its own.
 constexpr qsizetype PartSize = 1 << 20;
+// The least of a page indexed in parts at once: handing parts to the thread pool costs about a
+// third of a millisecond, more than one pass over a few megabytes.
+constexpr qsizetype PartsFrom = 16 << 20;
 // Layouts kept of pieces scrolled past.
 constexpr size_t KeptLayouts = 512;
+// How far the text given to assistive technology reaches on either side of the cursor, in
+// bytes: a page up to twice as big is given whole.
+constexpr qsizetype WindowReach = 32 * 1024;
 
 // Where the next piece of a long line starts: after a blank near the limit, else at the limit
 // moved back off any UTF-8 continuation byte.
@@ -82,7 +91,7 @@ std::vector<qsizetype> pieceStarts(const char* begin, const char* from, const ch
 
 } // namespace
 
-IndexedPage indexPage(QByteArray bytes)
+IndexedPage indexPage(QByteArray bytes, qsizetype textStart)
 {
     struct Part
     {
@@ -94,8 +103,10 @@ IndexedPage indexPage(QByteArray bytes)
     const char* const begin = bytes.constData();
     const char* const end = begin + bytes.size();
     const qsizetype count =
-        std::clamp<qsizetype>(bytes.size() / PartSize, 1, QThread::idealThreadCount());
-    std::vector<Part> parts{{begin, end, {}}};
+        bytes.size() < PartsFrom
+            ? 1
+            : std::clamp<qsizetype>(bytes.size() / PartSize, 1, QThread::idealThreadCount());
+    std::vector<Part> parts{{begin + textStart, end, {}}};
     for (qsizetype k = 1; k < count; ++k) {
         const char* const at = begin + bytes.size() / count * k;
         if (at <= parts.back().from)
@@ -106,8 +117,13 @@ IndexedPage indexPage(QByteArray bytes)
         parts.back().to = lf + 1;
         parts.push_back({lf + 1, end, {}});
     }
-    QtConcurrent::blockingMap(
-        parts, [&](Part& part) { part.starts = pieceStarts(begin, part.from, part.to, end); });
+    const auto index = [&](Part& part) {
+        part.starts = pieceStarts(begin, part.from, part.to, end);
+    };
+    if (parts.size() == 1)
+        index(parts.front()); // here, without the pool's handoff
+    else
+        QtConcurrent::blockingMap(parts, index);
     std::vector<qsizetype> starts = std::move(parts.front().starts);
     for (size_t i = 1; i < parts.size(); ++i) {
         starts.insert(starts.end(), parts[i].starts.begin(), parts[i].starts.end());
@@ -128,6 +144,8 @@ bool operator<(const PageView::Line& a, const PageView::Line& b)
 
 PageView::PageView(QWidget* parent) : QAbstractScrollArea(parent)
 {
+    static const bool accessible = (QAccessible::installFactory(accessiblePageView), true);
+    Q_UNUSED(accessible);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -176,6 +194,7 @@ void PageView::showTop()
 {
     m_layouts.clear();
     m_lastTop.reset();
+    m_window.reset();
     m_top = {};
     m_cursor = m_anchor = {};
     m_goalX = -1;
@@ -185,7 +204,7 @@ void PageView::showTop()
 
 QString PageView::text() const
 {
-    return m_decode ? m_decode(m_page.bytes) : QString();
+    return m_decode ? m_decode(QByteArrayView(m_page.bytes).sliced(m_page.starts[0])) : QString();
 }
 
 QString PageView::selectedText() const
@@ -210,9 +229,7 @@ void PageView::selectAll()
 {
     if (!pieceCount())
         return;
-    m_anchor = {};
-    m_cursor = pageEnd();
-    viewport()->update();
+    select({}, pageEnd());
 }
 
 void PageView::copy() const
@@ -299,7 +316,7 @@ bool PageView::hasSelection() const
 // The scroll bar counts bytes: lines on screen are known, the lines of the whole page are not.
 qsizetype PageView::byteOf(Line line) const
 {
-    const qsizetype start = m_page.starts[size_t(line.piece)];
+    const qsizetype start = m_page.starts[size_t(line.piece)] - m_page.starts[0];
     if (line.line == 0)
         return start;
     const QTextLayout& text = layout(line.piece);
@@ -310,6 +327,7 @@ qsizetype PageView::byteOf(Line line) const
 
 PageView::Line PageView::lineAtByte(qsizetype byte) const
 {
+    byte += m_page.starts[0];
     const auto next = std::upper_bound(m_page.starts.begin(), m_page.starts.end(), byte);
     const qsizetype piece = std::max<qsizetype>(0, next - m_page.starts.begin() - 1);
     const QTextLayout& text = layout(piece);
@@ -421,10 +439,84 @@ PageView::Position PageView::normalised(Position position) const
     return position;
 }
 
+// A wrapped line's end is the next line's start: it ends before the blank it wraps at.
+int PageView::lineEnd(const QTextLayout& text, const QTextLine& line)
+{
+    const int end = line.textStart() + line.textLength();
+    const bool wrapped = line.lineNumber() + 1 < text.lineCount();
+    return wrapped && end > line.textStart() && text.text()[end - 1].isSpace() ? end - 1 : end;
+}
+
 PageView::Position PageView::pageEnd() const
 {
     const qsizetype last = pieceCount() - 1;
     return {last, int(layout(last).text().size())};
+}
+
+const PageView::TextWindow& PageView::textWindow() const
+{
+    const qsizetype count = pieceCount();
+    const qsizetype at = m_cursor.piece;
+    if (m_window) {
+        // Kept while the cursor's line and the lines beside it are in it.
+        const qsizetype first = m_window->first;
+        const qsizetype end = first + qsizetype(m_window->starts.size()) - 1;
+        if ((at > first || first == 0) && (at + 1 < end || (at < end && end == count)))
+            return *m_window;
+    }
+    qsizetype first = at;
+    qsizetype end = std::min(at + 1, count);
+    for (qsizetype reach = 0; first > 0 && reach < WindowReach; --first)
+        reach += pieceBytes(first - 1).size() + 1;
+    for (qsizetype reach = 0; end < count && reach < WindowReach; ++end)
+        reach += pieceBytes(end).size() + 1;
+    TextWindow& window = m_window.emplace();
+    window.first = first;
+    window.starts.clear();
+    for (qsizetype piece = first; piece < end; ++piece) {
+        if (piece > first && startsLine(piece))
+            window.text += u'\n';
+        window.starts.push_back(int(window.text.size()));
+        window.text += m_decode(pieceBytes(piece));
+    }
+    window.starts.push_back(int(window.text.size()));
+    return window;
+}
+
+int PageView::offsetOf(Position position) const
+{
+    const TextWindow& window = textWindow();
+    const qsizetype i = position.piece - window.first;
+    if (i < 0)
+        return 0;
+    if (i + 1 >= qsizetype(window.starts.size()))
+        return window.starts.back();
+    return window.starts[size_t(i)] + position.offset;
+}
+
+PageView::Position PageView::positionOf(int offset) const
+{
+    const TextWindow& window = textWindow();
+    offset = std::clamp(offset, 0, window.starts.back());
+    const auto next = std::upper_bound(window.starts.begin(), window.starts.end() - 1, offset);
+    const qsizetype i = std::max<qsizetype>(0, next - window.starts.begin() - 1);
+    return normalised({window.first + i, offset - window.starts[size_t(i)]});
+}
+
+// Where the line is drawn in the viewport, if it is on screen.
+std::optional<qreal> PageView::lineTop(Line line) const
+{
+    qreal y = Margin;
+    for (Line at = m_top; y < viewport()->height();) {
+        if (!(at < line) && !(line < at))
+            return y;
+        const Line next = moved(at, 1);
+        if (!(at < next))
+            break;
+        y += lineHeight(at);
+        at = next;
+    }
+    return std::nullopt;
 }
 
 void PageView::scrollTo(Line top)
@@ -476,13 +568,31 @@ void PageView::ensureVisible(Position position)
         scrollTo(top);
 }
 
-void PageView::moveCursor(Position to, bool select)
+void PageView::moveCursor(Position to, bool extend)
 {
-    m_cursor = to;
-    if (!select)
-        m_anchor = to;
+    select(extend ? m_anchor : to, to);
     ensureVisible(to);
+}
+
+void PageView::select(Position anchor, Position cursor)
+{
+    const bool selected = hasSelection();
+    const bool moved = m_cursor < cursor || cursor < m_cursor;
+    m_anchor = anchor;
+    m_cursor = cursor;
     viewport()->update();
+    if (!QAccessible::isActive())
+        return;
+    if (selected || hasSelection()) {
+        QAccessibleTextSelectionEvent event(this, offsetOf(std::min(m_anchor, m_cursor)),
+                                            offsetOf(std::max(m_anchor, m_cursor)));
+        event.setCursorPosition(offsetOf(m_cursor));
+        QAccessible::updateAccessibility(&event);
+    }
+    if (moved) {
+        QAccessibleTextCursorEvent event(this, offsetOf(m_cursor));
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void PageView::paintEvent(QPaintEvent* event)
@@ -593,9 +703,7 @@ void PageView::keyPressEvent(QKeyEvent* event)
         if (control) {
             to = pageEnd();
         } else {
-            // A wrapped line's end is the next line's start: stay before its last blank.
-            const bool wrapped = line.lineNumber() + 1 < text.lineCount();
-            to = {m_cursor.piece, line.textStart() + line.textLength() - (wrapped ? 1 : 0)};
+            to = {m_cursor.piece, lineEnd(text, line)};
         }
         break;
     default:
@@ -633,8 +741,7 @@ void PageView::mouseMoveEvent(QMouseEvent* event)
         scrollLines(-1);
     else if (point.y() > viewport()->height())
         scrollLines(1);
-    m_cursor = positionAt(point);
-    viewport()->update();
+    select(m_anchor, positionAt(point));
 }
 
 void PageView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -648,9 +755,8 @@ void PageView::mouseDoubleClickEvent(QMouseEvent* event)
     const qsizetype end = words.toNextBoundary();
     words.setPosition(at.offset);
     const qsizetype start = words.isAtBoundary() ? at.offset : words.toPreviousBoundary();
-    m_anchor = {at.piece, int(std::max<qsizetype>(0, start))};
-    m_cursor = {at.piece, int(end < 0 ? text.size() : end)};
-    viewport()->update();
+    select({at.piece, int(std::max<qsizetype>(0, start))},
+           {at.piece, int(end < 0 ? text.size() : end)});
 }
 
 void PageView::wheelEvent(QWheelEvent* event)

@@ -10,6 +10,7 @@
 #include <vector>
 
 class QTextLayout;
+class QTextLine;
 
 namespace velmarin {
 
@@ -22,7 +23,8 @@ struct IndexedPage
     std::vector<qsizetype> starts;
 };
 
-IndexedPage indexPage(QByteArray bytes);
+// The text starts at textStart: bytes before it, a byte order mark, are kept but not shown.
+IndexedPage indexPage(QByteArray bytes, qsizetype textStart = 0);
 
 // A read-only view of a page of any size, drawn from its bytes: only what is on screen is
 // decoded and laid out. Lines break at CR LF, lone CR and lone LF and wrap at the view's width,
@@ -37,7 +39,7 @@ public:
     explicit PageView(QWidget* parent = nullptr);
     ~PageView() override;
 
-    // Shows the page from its top; decode turns any piece of it into text.
+    // Shows the page from its top; decode turns any range of it into text.
     void setPage(IndexedPage page, Decoder decode);
     // Shows nothing and lets the page go.
     void clear();
@@ -99,18 +101,37 @@ private:
     Position positionAt(QPointF point) const;
     Position normalised(Position position) const;
     Position pageEnd() const;
+    static int lineEnd(const QTextLayout& text, const QTextLine& line);
+
+    // What assistive technology reads: the text of whole pieces around the cursor, so that a
+    // page of any size costs the same. Offsets count characters from the window's start, a "\n"
+    // between lines.
+    struct TextWindow
+    {
+        qsizetype first = 0;
+        // Where each piece's text starts, and one more: the window's end.
+        std::vector<int> starts{0};
+        QString text;
+    };
+    const TextWindow& textWindow() const;
+    int offsetOf(Position position) const;
+    Position positionOf(int offset) const;
+    std::optional<qreal> lineTop(Line line) const;
+    void select(Position anchor, Position cursor);
+    friend class AccessiblePageView;
 
     void scrollTo(Line top);
     void scrollLines(qint64 lines);
     int visibleLines() const;
     void updateScrollBar();
     void ensureVisible(Position position);
-    void moveCursor(Position to, bool select);
+    void moveCursor(Position to, bool extend);
 
     IndexedPage m_page;
     Decoder m_decode;
     mutable std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> m_layouts;
     mutable std::optional<Line> m_lastTop;
+    mutable std::optional<TextWindow> m_window;
     Line m_top;
     Position m_cursor;
     Position m_anchor;
