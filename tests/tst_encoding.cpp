@@ -124,6 +124,10 @@ void TestEncoding::detectsPageEncoding_data()
         << cp1251("<meta content=\"a > b\" charset=utf-8><body>Привет") << Utf8;
     QTest::newRow("\"<meta\" followed by a letter is no META tag")
         << utf8("<metax charset=\"windows-1251\"><body>Привет") << Utf8;
+    QTest::newRow("META tag left open: a declaration far after it counts")
+        << utf8("<meta name=x content=\"open>") + QByteArray(70 << 10, 'x') +
+               utf8("<meta charset=utf-8><body>") + cp1251("Я")
+        << Utf8;
     QTest::newRow("no body tag: a declaration after bytes that are not UTF-8")
         << cp1251("Привет <meta charset=\"utf-8\">") << Utf8;
     QTest::newRow("no body tag, no declaration, Cyrillic UTF-8") << utf8("<p>Привет</p>") << Utf8;
@@ -284,6 +288,9 @@ void TestEncoding::headEncodingReadsBigPages_data()
     QTest::newRow("a byte not UTF-8 at the end") << utf8("<body>Я") + text + cp1251("Я") << Ansi;
     QTest::newRow("no body tag, declaration at the end")
         << cp1251("Я") + text + utf8("<meta charset=utf-8>") << Utf8;
+    QTest::newRow("no body tag, META tag left open, declaration at the end")
+        << utf8("<meta name=x content=\"open>") + text + cp1251("Я") + utf8("<meta charset=utf-8>")
+        << Utf8;
     QTest::newRow("body tag at the end, declaration before it")
         << text + utf8("<META CHARSET=\"UTF-8\"><BODY>") + cp1251("Я") << Utf8;
     for (const int at : {1 << 20, 2 << 20}) {

@@ -118,6 +118,11 @@ struct Declaration
     qsizetype resume = 0; // where the search goes on once more bytes follow
 };
 
+// Far longer than any real META tag. One not closed within it, such as one whose quote is never
+// closed, declares nothing and the search goes on after it: the bytes kept for a tag cut off
+// stay few, and no tag is read more than once.
+constexpr qsizetype longestMetaTag = 64 << 10;
+
 // The charset of the first META tag declaring one. With more bytes to follow, the search stops
 // at a tag the end cuts off, to take it up again from its start.
 Declaration firstDeclaration(QByteArrayView html, bool more)
@@ -127,7 +132,12 @@ Declaration firstDeclaration(QByteArrayView html, bool more)
         from = at + 5;
         if (from < html.size() && !isBlank(html[from]) && html[from] != '/')
             continue;
-        const MetaTag tag = metaTagAt(html, from);
+        const qsizetype limit = qMin(html.size(), at + longestMetaTag);
+        const MetaTag tag = metaTagAt(html.first(limit), from);
+        if (tag.end == limit && limit < html.size()) {
+            from = limit;
+            continue;
+        }
         if (more && tag.end == html.size())
             return {{}, at};
         QByteArrayView charset = tag.charset.trimmed();
