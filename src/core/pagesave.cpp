@@ -233,24 +233,23 @@ bool mayNotWrite(const QString& path)
 #endif
 
 #ifdef Q_OS_WIN
-// Whether the page has the owner a file this process creates gets: the token's default owner,
-// which for an elevated administrator is the Administrators group, not the user.
-bool isOwnedByMe(const QFile& page)
+// Whether the new file has the page's owner. It gets this process's default owner, which for an
+// elevated administrator is the Administrators group, not the user.
+bool sameOwner(const QFile& page, const QFileDevice& file)
 {
     PSID owner = nullptr;
+    PSID fresh = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (::GetSecurityInfo(handleOf(page), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
-                          nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
-        return false;
-    const auto freeDescriptor = qScopeGuard([descriptor] { ::LocalFree(descriptor); });
-    HANDLE token = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
-        return false;
-    const auto closeToken = qScopeGuard([token] { ::CloseHandle(token); });
-    alignas(TOKEN_OWNER) char buffer[sizeof(TOKEN_OWNER) + SECURITY_MAX_SID_SIZE];
-    DWORD size = 0;
-    return ::GetTokenInformation(token, TokenOwner, buffer, sizeof buffer, &size) &&
-           ::EqualSid(reinterpret_cast<TOKEN_OWNER*>(buffer)->Owner, owner);
+    PSECURITY_DESCRIPTOR freshDescriptor = nullptr;
+    const auto freeDescriptors = qScopeGuard([&] {
+        ::LocalFree(descriptor);
+        ::LocalFree(freshDescriptor);
+    });
+    return ::GetSecurityInfo(handleOf(page), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                             nullptr, nullptr, nullptr, &descriptor) == ERROR_SUCCESS &&
+           ::GetSecurityInfo(handleOf(file), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &fresh,
+                             nullptr, nullptr, nullptr, &freshDescriptor) == ERROR_SUCCESS &&
+           ::EqualSid(owner, fresh);
 }
 
 // Whether the two access lists hold the same entries in the same order.
@@ -298,8 +297,8 @@ bool copyAccessList(const QFile& page, const QFileDevice& file)
 #endif
 
 // Whether a new file renamed over the page can be the same file to its users, as far as can be
-// told before trying: one name, a folder this process may write, an owner it may keep and, on
-// Windows, no hidden or system attribute, which the new file would not have.
+// told before trying: one name, a folder this process may write, on Unix an owner it may keep,
+// on Windows no hidden or system attribute, which the new file would not have.
 bool renameMayKeepFile(const QFile& page, const QString& target)
 {
 #ifdef Q_OS_UNIX
@@ -313,8 +312,7 @@ bool renameMayKeepFile(const QFile& page, const QString& target)
     Q_UNUSED(target);
     BY_HANDLE_FILE_INFORMATION file;
     return ::GetFileInformationByHandle(handleOf(page), &file) && file.nNumberOfLinks == 1 &&
-           !(file.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) &&
-           isOwnedByMe(page);
+           !(file.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
 #endif
 }
 
@@ -342,7 +340,8 @@ bool takeOverIdentity(QSaveFile& file, const QFile& page, const QString& target)
            (now.st_mode & 07777) == (st.st_mode & 07777);
 #else
     const QFileInfo info(target);
-    return file.setPermissions(
+    return sameOwner(page, file) &&
+           file.setPermissions(
                info.permissions() &
                ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser)) &&
            copyAccessList(page, file);
