@@ -77,6 +77,8 @@ private slots:
     void keepsWindowsHardLink();
     void leavesPageAnotherProgramWrites();
     void keepsWindowsAccessList();
+    void keepsHiddenAndSystemAttributes_data();
+    void keepsHiddenAndSystemAttributes();
 #endif
     void writesThroughSymbolicLink();
     void refusesReadOnlyFileEvenForRoot();
@@ -338,6 +340,34 @@ void TestPageSave::keepsWindowsAccessList()
 
     QCOMPARE(bytesOf(page), New);
     QCOMPARE(accessListOf(page), own);
+}
+
+void TestPageSave::keepsHiddenAndSystemAttributes_data()
+{
+    QTest::addColumn<DWORD>("attributes");
+    QTest::newRow("hidden") << DWORD(FILE_ATTRIBUTE_HIDDEN);
+    QTest::newRow("system") << DWORD(FILE_ATTRIBUTE_SYSTEM);
+    QTest::newRow("both") << DWORD(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+}
+
+void TestPageSave::keepsHiddenAndSystemAttributes()
+{
+    QFETCH(DWORD, attributes);
+    const QString page = m_dir->filePath(QStringLiteral("page.htm"));
+    const QString name = QDir::toNativeSeparators(page);
+    QVERIFY(writeBytes(page, Old));
+    QVERIFY(::SetFileAttributesW(qUtf16Printable(name), attributes));
+    if ((::GetFileAttributesW(qUtf16Printable(name)) & attributes) != attributes)
+        QSKIP("this file system keeps no such attributes");
+
+    saveFileSafely(page, New);
+
+    QCOMPARE(bytesOf(page), New);
+    QCOMPARE(::GetFileAttributesW(qUtf16Printable(name)) &
+                 (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
+             attributes);
+    QCOMPARE(filesIn(m_dir->path()), QStringList{"page.htm"});
+    QCOMPARE(backups(), QStringList());
 }
 #endif
 

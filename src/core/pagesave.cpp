@@ -98,18 +98,6 @@ bool isNoRoom(int error)
     refuse(shown, reason, more.isEmpty() ? reason : reason + u'\n' + more);
 }
 
-// The whole of the bytes, or false with errno saying why.
-bool writeAll(QFileDevice& file, QByteArrayView bytes, qint64 limit = -1)
-{
-    if (limit >= 0 && bytes.size() > limit) {
-        file.write(bytes.data(), limit);
-        errno = EIO;
-        return false;
-    }
-    errno = 0;
-    return file.write(bytes.data(), bytes.size()) == bytes.size();
-}
-
 #ifdef Q_OS_WIN
 HANDLE handleOf(const QFileDevice& file)
 {
@@ -139,10 +127,37 @@ int lastError()
 }
 #endif
 
+// Sets errno from the system after a call on a file Qt opened by name: on Windows Qt then calls
+// the system itself, which leaves errno alone.
+void takeSystemError()
+{
+#ifdef Q_OS_WIN
+    errno = lastError();
+#endif
+}
+
+// The whole of the bytes, or false with errno saying why.
+bool writeAll(QFileDevice& file, QByteArrayView bytes, qint64 limit = -1)
+{
+    if (limit >= 0 && bytes.size() > limit) {
+        file.write(bytes.data(), limit);
+        errno = EIO;
+        return false;
+    }
+    errno = 0;
+    if (file.write(bytes.data(), bytes.size()) == bytes.size())
+        return true;
+    if (errno == 0)
+        takeSystemError();
+    return false;
+}
+
 bool syncData(QFileDevice& file)
 {
-    if (!file.flush())
+    if (!file.flush()) {
+        takeSystemError();
         return false;
+    }
 #ifdef Q_OS_UNIX
     return ::fdatasync(file.handle()) == 0;
 #else
@@ -218,23 +233,23 @@ bool mayNotWrite(const QString& path)
 #endif
 
 #ifdef Q_OS_WIN
-// Whether this process's user owns the page, as a file it creates would be owned.
-bool isOwnedByMe(const QFile& page)
+// Whether the new file has the page's owner. It gets this process's default owner, which for an
+// elevated administrator is the Administrators group, not the user.
+bool sameOwner(const QFile& page, const QFileDevice& file)
 {
     PSID owner = nullptr;
+    PSID fresh = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (::GetSecurityInfo(handleOf(page), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
-                          nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
-        return false;
-    const auto freeDescriptor = qScopeGuard([descriptor] { ::LocalFree(descriptor); });
-    HANDLE token = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
-        return false;
-    const auto closeToken = qScopeGuard([token] { ::CloseHandle(token); });
-    alignas(TOKEN_USER) char buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
-    DWORD size = 0;
-    return ::GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) &&
-           ::EqualSid(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, owner);
+    PSECURITY_DESCRIPTOR freshDescriptor = nullptr;
+    const auto freeDescriptors = qScopeGuard([&] {
+        ::LocalFree(descriptor);
+        ::LocalFree(freshDescriptor);
+    });
+    return ::GetSecurityInfo(handleOf(page), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                             nullptr, nullptr, nullptr, &descriptor) == ERROR_SUCCESS &&
+           ::GetSecurityInfo(handleOf(file), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &fresh,
+                             nullptr, nullptr, nullptr, &freshDescriptor) == ERROR_SUCCESS &&
+           ::EqualSid(owner, fresh);
 }
 
 // Whether the two access lists hold the same entries in the same order.
@@ -282,7 +297,8 @@ bool copyAccessList(const QFile& page, const QFileDevice& file)
 #endif
 
 // Whether a new file renamed over the page can be the same file to its users, as far as can be
-// told before trying: one name, a folder this process may write, an owner it may keep.
+// told before trying: one name, a folder this process may write, on Unix an owner it may keep,
+// on Windows no hidden or system attribute, which the new file would not have.
 bool renameMayKeepFile(const QFile& page, const QString& target)
 {
 #ifdef Q_OS_UNIX
@@ -296,7 +312,7 @@ bool renameMayKeepFile(const QFile& page, const QString& target)
     Q_UNUSED(target);
     BY_HANDLE_FILE_INFORMATION file;
     return ::GetFileInformationByHandle(handleOf(page), &file) && file.nNumberOfLinks == 1 &&
-           isOwnedByMe(page);
+           !(file.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
 #endif
 }
 
@@ -324,7 +340,8 @@ bool takeOverIdentity(QSaveFile& file, const QFile& page, const QString& target)
            (now.st_mode & 07777) == (st.st_mode & 07777);
 #else
     const QFileInfo info(target);
-    return file.setPermissions(
+    return sameOwner(page, file) &&
+           file.setPermissions(
                info.permissions() &
                ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser)) &&
            copyAccessList(page, file);
@@ -340,6 +357,7 @@ bool replaceFile(const QString& target, const QString& shown, QByteArrayView byt
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (page)
             return false;
+        takeSystemError();
         refuseFor(shown, errno, file.errorString());
     }
     if (page && !takeOverIdentity(file, *page, target)) {
@@ -360,8 +378,10 @@ bool replaceFile(const QString& target, const QString& shown, QByteArrayView byt
     if (page)
         page->close();
 #endif
-    if (!file.commit())
+    if (!file.commit()) {
+        takeSystemError();
         refuseFor(shown, errno, file.errorString());
+    }
     syncFolder(QFileInfo(target).absolutePath());
     return true;
 }
@@ -496,7 +516,7 @@ void saveFileSafely(const QString& path, QByteArrayView bytes)
         case EISDIR:
             refuseNotRegular(shown);
         default:
-            refuseFor(shown, error, page.errorString());
+            refuseFor(shown, error, QString());
         }
     }
     if (renameMayKeepFile(page, target) && replaceFile(target, shown, bytes, &page))
