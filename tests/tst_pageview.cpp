@@ -404,7 +404,7 @@ void TestPageView::caretAndSelectionAreRead()
     int start = 0;
     int end = 0;
     text->selection(0, &start, &end);
-    QCOMPARE(QPair(start, end), QPair(12, 14));
+    QCOMPARE((QPair<int, int>(start, end)), (QPair<int, int>(12, 14)));
     QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
     QCOMPARE(text->cursorPosition(), 28);
     QCOMPARE(text->selectionCount(), 0);

@@ -17,10 +17,6 @@
 
 namespace velmarin {
 
-namespace {
-
-// The next CR or LF at or after p, or end. lf keeps the next LF found, so that a page of bare
-// CRs is not searched to its end for an LF once for every line.
 const char* nextBreak(const char* p, const char* end, const char*& lf)
 {
     if (!lf || lf < p) {
@@ -31,6 +27,25 @@ const char* nextBreak(const char* p, const char* end, const char*& lf)
     const auto* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(lf - p)));
     return cr ? cr : lf;
 }
+
+#ifdef Q_OS_UNIX
+int openRegularFile(const QString& path, int flags)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    return fd;
+}
+#endif
+
+namespace {
 
 // How many bytes pairing the breaks adds: one for each lone CR or LF.
 qsizetype loneBreaks(QByteArrayView bytes)
@@ -130,15 +145,9 @@ void openToRead(QFile& file, const QString& path)
     if (info.exists() && !info.isFile())
         fail(notRegular);
 #ifdef Q_OS_UNIX
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = openRegularFile(path, O_RDONLY);
     if (fd < 0)
-        fail(qt_error_string(errno));
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        fail(notRegular);
-    }
+        fail(errno == EISDIR ? notRegular : qt_error_string(errno));
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         fail(file.errorString());

@@ -12,6 +12,16 @@ namespace velmarin {
 // Lone CRs and lone LFs become CR LF pairs; every other byte stays.
 QByteArray crlfLineBreaks(QByteArrayView bytes);
 
+// The next CR or LF at or after p, or end. lf keeps the next LF found (start with nullptr), so
+// that a page of bare CRs is not searched to its end for an LF once for every line.
+const char* nextBreak(const char* p, const char* end, const char*& lf);
+
+#ifdef Q_OS_UNIX
+// The file opened with the flags, never blocking on a FIFO or a device; -1 with errno, EISDIR
+// when it is not a regular file.
+int openRegularFile(const QString& path, int flags);
+#endif
+
 // Where the body start tag begins: the first "<body", "<BODY" or "<Body", or -1.
 qsizetype bodyTagPosition(QByteArrayView page);
 

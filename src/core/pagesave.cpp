@@ -1,6 +1,7 @@
 #include "pagesave.h"
 
 #include "failure.h"
+#include "pagefile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -186,16 +187,9 @@ void syncFolder(const QString& folder)
 bool openPage(QFile& page, const QString& target)
 {
 #ifdef Q_OS_UNIX
-    const int fd =
-        ::open(QFile::encodeName(target).constData(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = openRegularFile(target, O_RDWR);
     if (fd < 0)
         return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EISDIR;
-        return false;
-    }
     return page.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered,
                      QFileDevice::AutoCloseHandle);
 #else

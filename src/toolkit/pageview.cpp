@@ -1,5 +1,6 @@
 #include "pageview.h"
 
+#include "pagefile.h"
 #include "pageviewaccess.h"
 
 #include <QAccessible>
@@ -65,16 +66,9 @@ std::vector<qsizetype> pieceStarts(const char* begin, const char* from, const ch
                                    const char* end)
 {
     std::vector<qsizetype> starts;
-    // The next LF is remembered, so lone CRs cost no second pass over the page.
     const char* lf = nullptr;
     for (const char* line = from;;) {
-        if (!lf || lf < line) {
-            lf = static_cast<const char*>(std::memchr(line, '\n', size_t(to - line)));
-            if (!lf)
-                lf = to;
-        }
-        const auto* cr = static_cast<const char*>(std::memchr(line, '\r', size_t(lf - line)));
-        const char* const lineEnd = cr ? cr : lf;
+        const char* const lineEnd = nextBreak(line, to, lf);
         starts.push_back(line - begin);
         while (lineEnd - line > MaxPiece) {
             line = cutAfter(line);
