@@ -1,13 +1,15 @@
 // How fast and how lean Velmarin is, each figure beside the floor that bounds it, measured in
 // the same run. Run it from the build folder, where it writes its pages: bench/velmarin_bench
 #include "Unit1.h"
-#include "headblock.h"
-#include "pagefile.h"
-#include "pagesave.h"
-#include "pageview.h"
+#include "core/codepage.h"
+#include "core/headblock.h"
+#include "core/pagefile.h"
+#include "core/pagesave.h"
+#include "core/pagetext.h"
+#include "core/text.h"
 #include "testfiles.h"
-#include "text.h"
-#include "toolkit.h"
+#include "toolkit/application.h"
+#include "toolkit/pageview.h"
 #include "wizarddriver.h"
 
 #include <QApplication>

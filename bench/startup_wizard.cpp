@@ -1,6 +1,7 @@
 // Starts like the program does, shows the wizard, and ends once the window is painted.
 #include "Unit1.h"
-#include "toolkit.h"
+#include "toolkit/application.h"
+#include "toolkit/pictures.h"
 
 #include "firstpaint.h"
 

@@ -1,14 +1,19 @@
 #include "Unit1.h"
 
 #include "Unit2.h"
-#include "apply.h"
-#include "failure.h"
-#include "headblock.h"
-#include "localfiles.h"
-#include "pagefile.h"
-#include "pageview.h"
-#include "text.h"
-#include "toolkit.h"
+#include "core/apply.h"
+#include "core/buildsettings.h"
+#include "core/failure.h"
+#include "core/headblock.h"
+#include "core/pagefile.h"
+#include "core/text.h"
+#include "toolkit/beep.h"
+#include "toolkit/fonts.h"
+#include "toolkit/localfiles.h"
+#include "toolkit/messages.h"
+#include "toolkit/pageview.h"
+#include "toolkit/pictures.h"
+#include "toolkit/widgets.h"
 #include "ui_Unit1.h"
 
 #include <QApplication>
@@ -25,11 +30,11 @@ using namespace velmarin;
 
 namespace {
 
-const QString Title = QStringLiteral("Velmarin 1.0");
+const QString Title = QString::fromUtf8(settings::Title);
 
 QString stepCaption(int step)
 {
-    return QStringLiteral("Velmarin 1.0 - Step %1").arg(step);
+    return Title + QStringLiteral(" - Step %1").arg(step);
 }
 
 QFileDialog* fileDialog(QWidget* owner, const char* name, QFileDialog::AcceptMode mode,
@@ -303,7 +308,7 @@ void TForm1::BitBtn14Click()
 void TForm1::BitBtn15Click()
 {
     PragmaValue = ui->RadioButton5->isChecked() ? None : QStringLiteral("no-cache");
-    switchPage(ui->Panel8, ui->Panel9, QStringLiteral("Velmarin 1.0 - Report"), ui->BitBtn17);
+    switchPage(ui->Panel8, ui->Panel9, Title + QStringLiteral(" - Report"), ui->BitBtn17);
 }
 
 void TForm1::BitBtn16Click()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wizardvalues.h"
+#include "core/wizardvalues.h"
 
 #include <QWidget>
 

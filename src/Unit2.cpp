@@ -1,9 +1,12 @@
 #include "Unit2.h"
 
-#include "buildsettings.h"
-#include "toolkit.h"
+#include "core/buildsettings.h"
+#include "toolkit/fonts.h"
+#include "toolkit/messages.h"
+#include "toolkit/pictures.h"
+#include "toolkit/urllabel.h"
+#include "toolkit/widgets.h"
 #include "ui_Unit2.h"
-#include "urllabel.h"
 
 using namespace velmarin;
 
@@ -21,6 +24,8 @@ TAboutBox::TAboutBox(QWidget* parent)
     showPictures(this);
     setFixedSize(298, 213);
 
+    ui->ProductName->setText(QString::fromUtf8(settings::Name));
+    ui->Version->setText(QStringLiteral("Version ") + QString::fromUtf8(settings::Version));
     ui->Copyright->setText(QString::fromUtf8(settings::Copyright));
     ui->Comments->setText(QString::fromUtf8(settings::Email));
     ui->acURLLabel1->setText(QString::fromUtf8(settings::Web));

@@ -1,6 +1,6 @@
 #include "modal.h"
 
-#include "toolkit.h"
+#include "toolkit/beep.h"
 
 #include <QApplication>
 #include <QDialog>

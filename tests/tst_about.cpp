@@ -1,8 +1,8 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "modal.h"
-#include "toolkit.h"
-#include "urllabel.h"
+#include "toolkit/application.h"
+#include "toolkit/urllabel.h"
 #include "wizarddriver.h"
 
 #include <QApplication>

@@ -1,9 +1,10 @@
 #include "Unit1.h"
 #include "Unit2.h"
-#include "buildsettings.h"
+#include "core/buildsettings.h"
 #include "modal.h"
-#include "toolkit.h"
-#include "urllabel.h"
+#include "toolkit/application.h"
+#include "toolkit/pictures.h"
+#include "toolkit/urllabel.h"
 #include "wizarddriver.h"
 
 #include <QAccessible>

@@ -1,15 +1,14 @@
-#include "apply.h"
-#include "failure.h"
-#include "pageencoding.h"
-#include "pagefile.h"
+#include "core/apply.h"
+#include "core/codepage.h"
+#include "core/failure.h"
+#include "core/pageencoding.h"
+#include "core/pagefile.h"
 #include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <functional>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -45,23 +44,22 @@ const QString HeadAnsi = QStringLiteral(
 
 const QByteArray Bom = "\xEF\xBB\xBF";
 
-// The page in pieces of the given size, as a file is read; asked counts the pieces handed out.
-std::function<QByteArrayView()> inPieces(const QByteArray& page, qsizetype size, int* asked)
+// The page fed in pieces of the given size, as a file is read, until the sniffer has decided;
+// asked counts the pieces fed.
+PageEncoding sniffInPieces(const QByteArray& page, qsizetype size, int* asked)
 {
-    return [page, size, asked, at = qsizetype(0)]() mutable {
-        const QByteArrayView piece =
-            QByteArrayView(page).sliced(at).first(qMin(size, page.size() - at));
-        at += piece.size();
-        if (!piece.isEmpty())
-            ++*asked;
-        return piece;
-    };
+    EncodingSniffer sniffer;
+    for (qsizetype at = 0; at < page.size() && !sniffer.decided(); at += size) {
+        sniffer.feed(QByteArrayView(page).sliced(at).first(qMin(size, page.size() - at)));
+        ++*asked;
+    }
+    return sniffer.result();
 }
 
 PageEncoding encodingInPieces(const QByteArray& page, qsizetype size)
 {
     int asked = 0;
-    return pageEncoding(inPieces(page, size, &asked));
+    return sniffInPieces(page, size, &asked);
 }
 
 } // namespace
@@ -174,7 +172,7 @@ void TestEncoding::stopsReadingOnceKnown()
     QFETCH(int, asked);
     QFETCH(PageEncoding, encoding);
     int pieces = 0;
-    QCOMPARE(pageEncoding(inPieces(page, 10, &pieces)), encoding);
+    QCOMPARE(sniffInPieces(page, 10, &pieces), encoding);
     QCOMPARE(pieces, asked);
 }
 

@@ -1,4 +1,4 @@
-#include "headblock.h"
+#include "core/headblock.h"
 
 #include <QTest>
 

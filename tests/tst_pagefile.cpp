@@ -1,5 +1,8 @@
-#include "failure.h"
-#include "pagefile.h"
+#include "core/codepage.h"
+#include "core/failure.h"
+#include "core/htmlscan.h"
+#include "core/pagefile.h"
+#include "core/pagetext.h"
 #include "testfiles.h"
 
 #include <QDir>

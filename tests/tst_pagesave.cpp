@@ -1,6 +1,6 @@
-#include "failure.h"
-#include "pagefile.h"
-#include "pagesave.h"
+#include "core/failure.h"
+#include "core/pagefile.h"
+#include "core/pagesave.h"
 #include "testfiles.h"
 
 #include <QDir>

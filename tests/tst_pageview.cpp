@@ -1,6 +1,7 @@
-#include "pageencoding.h"
-#include "pagefile.h"
-#include "pageview.h"
+#include "core/codepage.h"
+#include "core/pageencoding.h"
+#include "core/pagefile.h"
+#include "toolkit/pageview.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,7 +1,10 @@
-#include "failure.h"
-#include "labelededit.h"
+#include "core/failure.h"
 #include "modal.h"
-#include "toolkit.h"
+#include "toolkit/application.h"
+#include "toolkit/fonts.h"
+#include "toolkit/labelededit.h"
+#include "toolkit/messages.h"
+#include "toolkit/widgets.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
 #include "Unit1.h"
 #include "modal.h"
-#include "toolkit.h"
+#include "toolkit/application.h"
 #include "wizarddriver.h"
 
 #include <QAbstractButton>

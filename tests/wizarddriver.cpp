@@ -1,7 +1,7 @@
 #include "wizarddriver.h"
 
-#include "pageview.h"
-#include "toolkit.h"
+#include "toolkit/pageview.h"
+#include "toolkit/widgets.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>

@@ -1,8 +1,9 @@
-#include "apply.h"
+#include "core/apply.h"
 
-#include "failure.h"
-#include "pagefile.h"
-#include "pagesave.h"
+#include "core/failure.h"
+#include "core/pagefile.h"
+#include "core/pagesave.h"
+#include "core/pagetext.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,12 +18,16 @@ PageEncoding headEncoding(const QString& path, bool isNewFile)
         QFile file;
         openToRead(file, path);
         QByteArray piece(1 << 20, Qt::Uninitialized);
-        return pageEncoding([&]() -> QByteArrayView {
+        EncodingSniffer sniffer;
+        while (!sniffer.decided()) {
             const qint64 size = file.read(piece.data(), piece.size());
             if (size < 0)
                 throw Failure(file.errorString());
-            return QByteArrayView(piece.constData(), size);
-        });
+            if (size == 0)
+                break;
+            sniffer.feed(QByteArrayView(piece.constData(), size));
+        }
+        return sniffer.result();
     } catch (const Failure&) {
         // "Применить" reports it.
         return PageEncoding::Windows1251;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pageencoding.h"
+#include "core/pageencoding.h"
 
 #include <QByteArray>
 #include <QString>

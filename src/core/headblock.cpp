@@ -1,6 +1,7 @@
-#include "headblock.h"
+#include "core/headblock.h"
 
-#include "text.h"
+#include "core/buildsettings.h"
+#include "core/text.h"
 
 namespace velmarin {
 
@@ -29,7 +30,8 @@ QStringList headBlockLines(const WizardValues& v, PageEncoding encoding)
         meta("NAME", "Author", typed(v.AuthorName));
     if (!v.ReplyToAddress.isEmpty())
         meta("NAME", "Reply-To", typed(v.ReplyToAddress));
-    add(QStringLiteral("<META NAME=\"Generator\" CONTENT=\"Velmarin 1.0\">"));
+    add(QStringLiteral("<META NAME=\"Generator\" CONTENT=\"%1\">")
+            .arg(QString::fromUtf8(settings::Title)));
     if (!v.DescriptionText.isEmpty())
         meta("NAME", "Description", typed(v.DescriptionText));
     meta("NAME", "Robots", v.RobotsIndex + QStringLiteral(", ") + v.RobotsFollow);

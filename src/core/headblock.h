@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pageencoding.h"
-#include "wizardvalues.h"
+#include "core/pageencoding.h"
+#include "core/wizardvalues.h"
 
 #include <QStringList>
 

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include <functional>
+#include <optional>
 
 namespace velmarin {
 
@@ -17,16 +17,35 @@ QByteArrayView utf8ByteOrderMark(QByteArrayView page);
 // is not changed: pairing its line breaks would break its characters.
 QString wideEncodingName(QByteArrayView page);
 
-// The charset the first META tag declaring one names (its charset attribute, or the charset of
-// a Content-Type http-equiv), in small letters; empty without one.
-QByteArray declaredCharset(QByteArrayView html);
-
-// A page is UTF-8 when it starts with the UTF-8 byte order mark, when its part before the
+// Tells a page's encoding from its bytes, given in pieces, so that a big page is never held
+// whole. A page is UTF-8 when it starts with the UTF-8 byte order mark, when its part before the
 // body tag declares utf-8, or, without any declaration, when it is valid UTF-8 holding at
 // least one character beyond ASCII. Every other page is windows-1251.
-// The page comes in pieces, as nextPiece gives them (empty at its end), so that a big page is
-// never held whole; no piece is asked for once the answer is known.
-PageEncoding pageEncoding(const std::function<QByteArrayView()>& nextPiece);
+class EncodingSniffer
+{
+public:
+    void feed(QByteArrayView piece);
+    // Whether more bytes can no longer change the result: nothing more need be fed.
+    bool decided() const;
+    // The encoding of the bytes fed so far, taken as the whole page.
+    PageEncoding result() const;
+
+private:
+    void checkUtf8(QByteArrayView piece);
+    void searchHead(QByteArrayView piece);
+
+    QByteArray m_start; // the first bytes, for the byte order mark
+    bool m_byteOrderMark = false;
+    // Until the body tag is found: the last bytes, where it may begin, and those that the search
+    // for a declaration keeps. A tag cut off is searched again once that keep has doubled.
+    QByteArray m_edge;
+    QByteArray m_head;
+    qsizetype m_rescanAt = 0;
+    std::optional<QByteArray> m_charset; // known once the part before the body tag is searched
+    QByteArray m_cutShort;               // a UTF-8 sequence that goes on in the next piece
+    bool m_valid = true;
+    bool m_beyondAscii = false;
+};
 
 // The encoding the head block's Content-Type line (or any charset declaration) names:
 // UTF-8 where it says utf-8, else windows-1251.

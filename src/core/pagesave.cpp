@@ -1,7 +1,7 @@
-#include "pagesave.h"
+#include "core/pagesave.h"
 
-#include "failure.h"
-#include "pagefile.h"
+#include "core/failure.h"
+#include "core/pagefile.h"
 
 #include <QDateTime>
 #include <QDir>

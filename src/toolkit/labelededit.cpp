@@ -1,4 +1,4 @@
-#include "labelededit.h"
+#include "toolkit/labelededit.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "localfiles.h"
+#include "toolkit/localfiles.h"
 
 #include <QDir>
 #include <QDropEvent>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/pageindex.h"
+
 #include <QAbstractScrollArea>
 #include <QByteArray>
 
@@ -13,18 +15,6 @@ class QTextLayout;
 class QTextLine;
 
 namespace velmarin {
-
-// A page's bytes and where each of its pieces starts. A piece is a line, or a part of a line too
-// long to lay out at once; a piece never splits a UTF-8 character. Indexing reads the whole
-// page once, so a big page is best indexed away from the GUI thread.
-struct IndexedPage
-{
-    QByteArray bytes;
-    std::vector<qsizetype> starts;
-};
-
-// The text starts at textStart: bytes before it, a byte order mark, are kept but not shown.
-IndexedPage indexPage(QByteArray bytes, qsizetype textStart = 0);
 
 // A read-only view of a page of any size, drawn from its bytes: only what is on screen is
 // decoded and laid out. Lines break at CR LF, lone CR and lone LF and wrap at the view's width,

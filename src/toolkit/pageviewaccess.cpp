@@ -1,6 +1,6 @@
-#include "pageviewaccess.h"
+#include "toolkit/pageviewaccess.h"
 
-#include "pageview.h"
+#include "toolkit/pageview.h"
 
 #include <QAccessibleWidget>
 #include <QTextLayout>

@@ -1,14 +1,20 @@
-#include "urllabel.h"
+#include "toolkit/urllabel.h"
 
-#include "toolkit.h"
+#include "toolkit/palette.h"
 
 #include <QAccessibleWidget>
+#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 
 namespace velmarin {
+
+void openLink(const QUrl& url)
+{
+    QDesktopServices::openUrl(url);
+}
 
 namespace {
 

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/pageencoding.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace velmarin {
+
+// Lone CRs and lone LFs become CR LF pairs; every other byte stays.
+QByteArray crlfLineBreaks(QByteArrayView bytes);
+
+// The next CR or LF at or after p, or end. lf keeps the next LF found (start with nullptr), so
+// that a page of bare CRs is not searched to its end for an LF once for every line.
+const char* nextBreak(const char* p, const char* end, const char*& lf);
+
+// An existing page with everything before its body tag replaced by the head text in that
+// encoding; a byte order mark stays in front. The tail keeps its bytes, its line breaks paired.
+QByteArray spliceHead(QStringView head, QByteArray page,
+                      PageEncoding encoding = PageEncoding::Windows1251);
+
+// A new page: the head text alone, each of its lines ending in CR LF.
+QByteArray newPage(QStringView head, PageEncoding encoding = PageEncoding::Windows1251);
+
+} // namespace velmarin

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace velmarin {
+
+// A modal box with the application title, the text and an OK button.
+void showMessage(QWidget* parent, const QString& text);
+
+// The standard error report: a stop icon, the application title, the text and OK.
+void showErrorReport(QWidget* parent, const QString& text);
+
+// Runs a handler; a failure escaping it ends the handler and is shown in the error report.
+// It never reaches Qt's frames, which are not exception-safe.
+void runGuarded(QWidget* owner, const std::function<void()>& handler);
+
+template <class Window> auto guarded(Window* window, void (Window::*handler)())
+{
+    return [window, handler] { runGuarded(window, [window, handler] { (window->*handler)(); }); };
+}
+
+} // namespace velmarin

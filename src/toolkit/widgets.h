@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+class QPlainTextEdit;
+class QWidget;
+
+namespace velmarin {
+
+// Lets Enter press the window's buttons when they have the focus, as Space does.
+void pressWithEnter(QWidget* window);
+
+// Gives the editor the keyboard focus, its cursor at the start of its text.
+void focusAtStart(QPlainTextEdit* editor);
+
+// A Qt name filter for a filter written "description|pattern|...", where "*.*" means
+// every file; the description is shown alone.
+QString nameFilters(QStringView filter);
+
+// Places the window in the middle of its screen.
+void centreOnScreen(QWidget* window);
+
+// An editor's text exactly as it stands, its line breaks as CR LF.
+QString editorText(const QPlainTextEdit* editor);
+
+} // namespace velmarin
