@@ -72,7 +72,7 @@ SmallDisk::~SmallDisk()
         QProcess::execute(QStringLiteral("umount"), {m_folder});
 }
 
-FileIdentity identityOf(const QString& path)
+FileIdentity identityOf([[maybe_unused]] const QString& path)
 {
     FileIdentity id;
 #ifdef Q_OS_UNIX

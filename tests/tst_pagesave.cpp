@@ -38,7 +38,7 @@ constexpr uint SharedGroup = 4000;
 constexpr uint ForeignGroup = 4009;
 
 // Saves in the child and says how it went: "written", or the failure's reason.
-QByteArray saveAndTell(const QString& path, const QByteArray& bytes)
+[[maybe_unused]] QByteArray saveAndTell(const QString& path, const QByteArray& bytes)
 {
     try {
         saveFileSafely(path, bytes);
