@@ -3,7 +3,10 @@ add_library(velmarin_warnings INTERFACE)
 if(MSVC)
     target_compile_options(velmarin_warnings INTERFACE /W4 /WX)
 else()
-    target_compile_options(velmarin_warnings INTERFACE -Wall -Wextra -Wpedantic -Werror)
+    # Qt Test's QSKIP and QTEST_MAIN leave the "..." of a variadic macro empty, which clang's
+    # -Wpedantic flags in every test (g++ does not, the macros being Qt's).
+    target_compile_options(velmarin_warnings INTERFACE -Wall -Wextra -Wpedantic -Werror
+        $<$<CXX_COMPILER_ID:Clang>:-Wno-gnu-zero-variadic-macro-arguments>)
 endif()
 
 # Makes the target one layer of the program: its headers are included from src/ as

@@ -374,7 +374,9 @@ const PageView::TextWindow& PageView::textWindow() const
         reach += pieceBytes(first - 1).size() + 1;
     for (qsizetype reach = 0; end < count && reach < WindowReach; ++end)
         reach += pieceBytes(end).size() + 1;
-    TextWindow& window = m_window.emplace();
+    // Assigned, not emplaced: clang takes the nested struct for not default-constructible.
+    m_window = TextWindow();
+    TextWindow& window = *m_window;
     window.first = first;
     window.starts.clear();
     for (qsizetype piece = first; piece < end; ++piece) {

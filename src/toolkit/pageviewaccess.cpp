@@ -64,6 +64,7 @@ public:
             view()->moveCursor(view()->positionOf(position), false);
     }
 
+    using QAccessibleWidget::text;
     QString text(int start, int end) const override
     {
         const QString& text = view()->textWindow().text;
