@@ -13,6 +13,16 @@ install(TARGETS velmarin
 )
 
 if(UNIX AND NOT APPLE)
+    # Hardened as Debian builds its programs: symbols bound at start-up, read-only thereafter.
+    target_link_options(velmarin PRIVATE LINKER:-z,relro,-z,now)
+    # Stripped as Debian strips, of the compiler's notes too.
+    install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+            execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${VELMARIN_BINDIR}/velmarin\"
+                COMMAND_ERROR_IS_FATAL ANY)
+        endif()")
+
     set(resources ${PROJECT_SOURCE_DIR}/resources)
     install(FILES ${resources}/${VELMARIN_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -26,6 +36,25 @@ if(UNIX AND NOT APPLE)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME ${VELMARIN_APP_ID}.png)
     endforeach()
+
+    # The manual page, the copyright in Debian's machine-readable form with the maker's notice
+    # and the LICENSE, and the changelog; gzipped as Debian's tools do, without a time stamp.
+    set(doc ${PROJECT_BINARY_DIR}/deploy/doc)
+    file(READ ${PROJECT_SOURCE_DIR}/LICENSE license_text)
+    string(STRIP "${license_text}" license_text)
+    string(REPLACE "\n" "\n " license_text " ${license_text}")
+    configure_file(${resources}/debian/copyright.in ${doc}/copyright @ONLY)
+    configure_file(${resources}/debian/changelog.in ${doc}/changelog @ONLY)
+    configure_file(${resources}/velmarin.1 ${doc}/velmarin.1 COPYONLY)
+    foreach(file changelog velmarin.1)
+        execute_process(COMMAND gzip -9nc ${doc}/${file} OUTPUT_FILE ${doc}/${file}.gz
+            COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+    install(FILES ${doc}/velmarin.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${doc}/copyright ${doc}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velmarin)
+    install(FILES ${resources}/debian/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME velmarin)
 endif()
 
 if(WIN32)
@@ -69,8 +98,12 @@ set(CPACK_PACKAGE_NAME velmarin)
 set(CPACK_PACKAGE_VENDOR Velmarin)
 set(CPACK_PACKAGE_CONTACT "Velmarin <${VELMARIN_EMAIL}>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "wizard that writes a standard block of META tags into an HTML page")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Velmarin asks in seven short steps for a page's title, description, keywords, robots instructions, author, refresh delay and caching, builds the head block with the matching META tags, and writes it into the page, keeping the body as it was. Its interface is in Russian.")
+# Lines of at most 80 characters, as Debian's package checker asks.
+set(CPACK_PACKAGE_DESCRIPTION "\
+Velmarin asks in seven short steps for a page's title, description, keywords,
+robots instructions, author, refresh delay and caching, builds the head block
+with the matching META tags, and writes it into the page, keeping the body as
+it was. Its interface is in Russian.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "http://${VELMARIN_WEB}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Builds the Debian package, checks what it holds, installs it, sees the installed program's
-# window come up, and removes the package again.
+# Builds the Debian package, checks what it holds and what Debian's checker says of it, installs
+# it, sees the installed program's window come up, and removes the package again.
 set -eu
 cd "$1"
 
@@ -12,10 +12,19 @@ for file in usr/bin/velmarin \
     usr/share/applications/$id.desktop \
     usr/share/metainfo/$id.metainfo.xml \
     usr/share/icons/hicolor/scalable/apps/$id.svg \
-    usr/share/icons/hicolor/48x48/apps/$id.png; do
+    usr/share/icons/hicolor/48x48/apps/$id.png \
+    usr/share/man/man1/velmarin.1.gz \
+    usr/share/doc/velmarin/copyright \
+    usr/share/doc/velmarin/changelog.gz; do
     echo "$contents" | grep -q " \./$file\$" || { echo "the package lacks /$file"; exit 1; }
 done
 dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || { echo "no dependency on Qt found"; exit 1; }
+# Not one error or warning; lintian's word on running as root is left out.
+if ! findings=$(lintian --fail-on error,warning "$deb" 2>&1); then
+    echo "$findings" | grep -v '^running with root privileges'
+    echo "lintian finds fault with the package"
+    exit 1
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "installing the package needs root; its contents were checked"
