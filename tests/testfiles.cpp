@@ -1,16 +1,24 @@
 #include "testfiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <csignal>
-#include <grp.h>
-#include <sys/resource.h>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
+
+extern char** environ;
 #endif
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -158,54 +166,74 @@ bool giveTo(const QString& path, uint owner, uint group)
 #endif
 }
 
-ChildReport inChild(const std::function<QByteArray()>& work, const ChildSetting& setting)
+#ifdef Q_OS_UNIX
+ChildReport runChild(const QStringList& operation, const ChildSetting& setting,
+                     const QByteArray& input)
 {
     ChildReport report;
-#ifdef Q_OS_UNIX
+    QStringList arguments{QStringLiteral(TESTCHILD)};
+    if (setting.owner >= 0)
+        arguments << "--user" << QString::number(setting.owner) << "--group"
+                  << QString::number(setting.group);
+    if (!setting.home.isEmpty())
+        arguments << "--home" << setting.home;
+    if (setting.fileSizeLimit >= 0)
+        arguments << "--file-size-limit" << QString::number(setting.fileSizeLimit);
+    arguments << "--name" << QCoreApplication::applicationName();
+    if (QStandardPaths::isTestModeEnabled())
+        arguments << "--test-mode";
+    arguments += operation;
+    std::vector<QByteArray> bytes;
+    for (const QString& argument : std::as_const(arguments))
+        bytes.push_back(QFile::encodeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& argument : bytes)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    // The input from a file, the report through a pipe: neither side waits for the other.
+    QTemporaryFile in;
+    if (!in.open() || in.write(input) != input.size() || !in.flush() ||
+        ::lseek(in.handle(), 0, SEEK_SET) != 0)
+        return report;
     int out[2];
     if (::pipe(out) != 0)
         return report;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(out[0]);
-        ::alarm(20);
-        if (!setting.home.isEmpty())
-            qputenv("HOME", QFile::encodeName(setting.home));
-        if (setting.owner >= 0) {
-            const gid_t group = gid_t(setting.group);
-            if (::setgroups(1, &group) != 0 || ::setresgid(group, group, group) != 0 ||
-                ::setresuid(uid_t(setting.owner), uid_t(setting.owner), uid_t(setting.owner)) != 0)
-                ::_exit(90);
-        }
-        if (setting.fileSizeLimit >= 0) {
-            ::signal(SIGXFSZ, SIG_IGN);
-            struct rlimit limit;
-            ::getrlimit(RLIMIT_FSIZE, &limit);
-            limit.rlim_cur = rlim_t(setting.fileSizeLimit);
-            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                ::_exit(91);
-        }
-        const QByteArray result = work();
-        const bool sent =
-            ::write(out[1], result.constData(), size_t(result.size())) == result.size();
-        ::_exit(sent ? 0 : 92);
-    }
+    ::fcntl(out[0], F_SETFD, FD_CLOEXEC);
+    ::fcntl(out[1], F_SETFD, FD_CLOEXEC);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, in.handle(), STDIN_FILENO);
+    ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    // Whatever this program blocks, the child's give-up signal must come through.
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    pid_t child = -1;
+    const int started = ::posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
+    ::posix_spawnattr_destroy(&attributes);
+    ::posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
-    if (child < 0) {
+    if (started != 0) {
         ::close(out[0]);
+        report.output = "cannot start " + bytes[0] + ": " + std::strerror(started);
         return report;
     }
     char buffer[4096];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-        report.output.append(buffer, n);
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0)
+            report.output.append(buffer, n);
+        else if (errno != EINTR)
+            break;
+    }
     ::close(out[0]);
     int status = 0;
-    ::waitpid(child, &status, 0);
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
     report.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#else
-    Q_UNUSED(setting);
-    report.output = work();
-    report.exitCode = 0;
-#endif
     return report;
 }
+#endif

@@ -2,8 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
-
-#include <functional>
+#include <QStringList>
 
 // A file's bytes, or "<unreadable>".
 QByteArray bytesOf(const QString& path);
@@ -56,8 +55,9 @@ bool setAttribute(const QString& path, const char* name, const QByteArray& value
 // Changes the owner where this process may (as root); false elsewhere.
 bool giveTo(const QString& path, uint owner, uint group);
 
-// How a forked child runs: as another user (with that group as its only one) where owner is
-// set, with HOME moved (where the backup copies go), with a limit on the size of its files.
+#ifdef Q_OS_UNIX
+// How a test child runs: as another user (with that group as its only one) where owner is set,
+// with HOME moved (where the backup copies go), with a limit on the size of its files.
 struct ChildSetting
 {
     int owner = -1;
@@ -66,11 +66,17 @@ struct ChildSetting
     qint64 fileSizeLimit = -1; // SIGXFSZ ignored: writes past it come up short
 };
 
-// What a forked child wrote and how it ended (its exit code, or -1 when killed). The child
-// gives up after 20 seconds, so that a hang shows as a failure.
+// What a test child reported and how it ended: its exit code, or -1 when it was killed or could
+// not start. The child gives up after 20 seconds, so that a hang shows as a failure.
 struct ChildReport
 {
     int exitCode = -1;
     QByteArray output;
 };
-ChildReport inChild(const std::function<QByteArray()>& work, const ChildSetting& setting = {});
+
+// Runs one operation ({"save", page}, {"rename", from, to}: tests/testchild.cpp lists them) in
+// a fresh process, started with posix_spawn, with the input on its standard input. Its cache
+// is named as this program's, in QStandardPaths' test mode where this program is.
+ChildReport runChild(const QStringList& operation, const ChildSetting& setting = {},
+                     const QByteArray& input = {});
+#endif

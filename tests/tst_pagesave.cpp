@@ -37,17 +37,6 @@ constexpr uint Applier = 4002;
 constexpr uint SharedGroup = 4000;
 constexpr uint ForeignGroup = 4009;
 
-// Saves in the child and says how it went: "written", or the failure's reason.
-[[maybe_unused]] QByteArray saveAndTell(const QString& path, const QByteArray& bytes)
-{
-    try {
-        saveFileSafely(path, bytes);
-        return "written";
-    } catch (const WriteFailure& failure) {
-        return "failed: " + failure.reason().toUtf8();
-    }
-}
-
 QStringList filesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
@@ -246,7 +235,7 @@ void TestPageSave::keepsThePageOfAnUnprivilegedUser()
         as.owner = int(me);
         as.group = int(myGroup);
     }
-    const ChildReport report = inChild([&] { return saveAndTell(page, New); }, as);
+    const ChildReport report = runChild({"save", page}, as, New);
 
     QCOMPARE(report.exitCode, 0);
     QCOMPARE(report.output, QByteArray("written"));
@@ -468,8 +457,7 @@ void TestPageSave::shortWriteLeavesOldFile()
     ChildSetting limited;
     limited.home = home;
     limited.fileSizeLimit = Old.size() + 100;
-    const ChildReport report =
-        inChild([&] { return saveAndTell(page, QByteArray(4096, 'n')); }, limited);
+    const ChildReport report = runChild({"save", page}, limited, QByteArray(4096, 'n'));
 
     QCOMPARE(report.exitCode, 0);
     QCOMPARE(QString::fromUtf8(report.output),
@@ -528,7 +516,7 @@ void TestPageSave::writesNothingWithoutBackup()
 
     ChildSetting homeless;
     homeless.home = notFolder;
-    const ChildReport report = inChild([&] { return saveAndTell(page, New); }, homeless);
+    const ChildReport report = runChild({"save", page}, homeless, New);
 
     QCOMPARE(report.exitCode, 0);
     QVERIFY2(report.output.startsWith("failed: ") &&
