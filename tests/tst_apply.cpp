@@ -116,6 +116,8 @@ void TestApply::initTestCase()
 void TestApply::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
+    // Only the copies this test makes count.
+    QDir(backupFolder()).removeRecursively();
     m_form = std::make_unique<TForm1>();
     m_form->show();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
