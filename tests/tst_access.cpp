@@ -3,6 +3,7 @@
 #include "core/buildsettings.h"
 #include "modal.h"
 #include "toolkit/application.h"
+#include "toolkit/palette.h"
 #include "toolkit/pictures.h"
 #include "toolkit/urllabel.h"
 #include "wizarddriver.h"
@@ -26,7 +27,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <QtMath>
 
 #include <memory>
 
@@ -55,21 +55,6 @@ public:
 public slots:
     void open(const QUrl& url) { urls.append(url); }
 };
-
-// The contrast ratio of two colours as the usual text-contrast guidelines define it.
-qreal contrast(const QColor& a, const QColor& b)
-{
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](qreal v) {
-            return v <= 0.04045 ? v / 12.92 : qPow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
-               0.0722 * channel(c.blueF());
-    };
-    const qreal la = luminance(a);
-    const qreal lb = luminance(b);
-    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
-}
 
 QString nameOf(const QWidget* widget)
 {
@@ -125,6 +110,8 @@ private slots:
     void picturesHaveSourcesAtEachRatio();
     void windowIconHasEverySize();
 
+    void contrastRatiosAreTheKnownOnes_data();
+    void contrastRatiosAreTheKnownOnes();
     void linksStayReadable_data();
     void linksStayReadable();
 
@@ -682,6 +669,35 @@ void TestAccess::windowIconHasEverySize()
     QCOMPARE(icon.pixmap(QSize(16, 16), 2.0).size(), QSize(32, 32));
 }
 
+void TestAccess::contrastRatiosAreTheKnownOnes_data()
+{
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<qreal>("ratio");
+
+    QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
+    QTest::newRow("white on black") << QColor(Qt::white) << QColor(Qt::black) << 21.0;
+    QTest::newRow("one colour") << QColor(0x80, 0x80, 0x80) << QColor(0x80, 0x80, 0x80) << 1.0;
+    QTest::newRow("#767676 on white, the lightest grey at 4.5")
+        << QColor(0x76, 0x76, 0x76) << QColor(Qt::white) << 4.54;
+    QTest::newRow("#777777 on white, just below it")
+        << QColor(0x77, 0x77, 0x77) << QColor(Qt::white) << 4.48;
+    QTest::newRow("#595959 on white, about 7")
+        << QColor(0x59, 0x59, 0x59) << QColor(Qt::white) << 7.00;
+    QTest::newRow("blue on white") << QColor(Qt::blue) << QColor(Qt::white) << 8.59;
+    QTest::newRow("red on white") << QColor(Qt::red) << QColor(Qt::white) << 4.00;
+    QTest::newRow("blue on black") << QColor(Qt::blue) << QColor(Qt::black) << 2.44;
+}
+
+void TestAccess::contrastRatiosAreTheKnownOnes()
+{
+    QFETCH(QColor, text);
+    QFETCH(QColor, background);
+    QFETCH(qreal, ratio);
+    const qreal found = contrastRatio(text, background);
+    QVERIFY2(qAbs(found - ratio) < 0.005, qPrintable(QString::number(found)));
+}
+
 void TestAccess::linksStayReadable_data()
 {
     QTest::addColumn<QColor>("window");
@@ -724,9 +740,9 @@ void TestAccess::linksStayReadable()
         return;
     }
     for (const QColor& c : {text, blue, red})
-        QVERIFY2(contrast(c, window) >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3")
-                                                            .arg(c.name(), window.name())
-                                                            .arg(contrast(c, window))));
+        QVERIFY2(contrastRatio(c, window) >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3")
+                                                                 .arg(c.name(), window.name())
+                                                                 .arg(contrastRatio(c, window))));
     QCOMPARE(text, blue);
     // Still a blue and a red, made lighter where they had to be.
     QVERIFY(blue.blue() == 255 && blue.red() == blue.green() && blue.red() > 0);
@@ -734,7 +750,7 @@ void TestAccess::linksStayReadable()
     // The shadow shows on the background, and sits farther from the text than the background.
     const QColor shadow = web->shadowColor();
     QVERIFY(shadow != window || window == QColor(Qt::black));
-    QVERIFY(contrast(blue, shadow) >= contrast(blue, window));
+    QVERIFY(contrastRatio(blue, shadow) >= contrastRatio(blue, window));
 }
 
 void TestAccess::textsFitTheirBoxes()
