@@ -134,6 +134,8 @@ void TestAccess::initTestCase()
     QFile file(m_page);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("<html><body>text</body></html>");
+    file.close();
+    QVERIFY(QFile::copy(m_page, m_dir.filePath(QStringLiteral("second.htm"))));
 }
 
 void TestAccess::init()
@@ -544,6 +546,11 @@ void TestAccess::fileAddressBecomesThePath_data()
     QTest::newRow("pasted") << true << address << m_page;
     QTest::newRow("pasted with a line break") << true << address + u'\n' << m_page;
     QTest::newRow("typed") << false << address << m_page;
+    // Two files copied in a file manager, both there: the first is the page.
+    const QString second = QString::fromUtf8(
+        QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("second.htm"))).toEncoded());
+    QTest::newRow("two addresses, CR LF between") << true << address + "\r\n" + second << m_page;
+    QTest::newRow("two addresses, LF between") << true << address + u'\n' + second << m_page;
     QTest::newRow("scheme in capitals") << true << "FILE" + address.mid(4) << m_page;
     QTest::newRow("missing file stays") << true << "file:///nowhere/page.htm"
                                         << "file:///nowhere/page.htm";
