@@ -11,7 +11,9 @@
 #include "toolkit/widgets.h"
 #include "wizarddriver.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -79,6 +81,7 @@ private slots:
     void writesNewPageAlone();
     void writesPreviewAsTyped();
     void keepsCharactersOutsideCodePage();
+    void keepsUtf8PageUtf8_data();
     void keepsUtf8PageUtf8();
     void restartKeepsAnswers();
 
@@ -411,9 +414,18 @@ void TestApply::keepsCharactersOutsideCodePage()
     QVERIFY(previewText(*m_form).contains(QStringLiteral("<TITLE>Цена — 5 €, &#937;</TITLE>")));
 }
 
+void TestApply::keepsUtf8PageUtf8_data()
+{
+    QTest::addColumn<QByteArray>("mark");
+    QTest::newRow("declared") << QByteArray();
+    QTest::newRow("declared, byte order mark in front") << QByteArray("\xEF\xBB\xBF");
+}
+
 void TestApply::keepsUtf8PageUtf8()
 {
+    QFETCH(QByteArray, mark);
     const QString page = copyFixture(QStringLiteral("utf8-cyrillic.htm"));
+    QVERIFY(writeBytes(page, mark + bytesOf(page)));
     pick(page);
     QVERIFY(forwardTo(*m_form, 2));
     typeText(control(*m_form, "LabeledEdit2"), QStringLiteral("Ёлка «Снежинка»"));
@@ -427,9 +439,18 @@ void TestApply::keepsUtf8PageUtf8()
 
     QVERIFY(apply(*m_form));
 
-    const QByteArray written = bytesOf(page);
-    QCOMPARE(written, head.toUtf8() + "<body>\r\n<p>Привет, мир!</p>\r\n</body>\r\n</html>\r\n");
-    QCOMPARE(previewText(*m_form), QString::fromUtf8(written));
+    const QString body = QStringLiteral("<body>\r\n<p>Привет, мир!</p>\r\n</body>\r\n</html>\r\n");
+    QCOMPARE(bytesOf(page), mark + (head + body).toUtf8());
+    // The mark stays in the file, but is no character of the page shown, copied or read aloud.
+    QCOMPARE(previewText(*m_form), head + body);
+    QWidget* view = control(*m_form, "PageView1");
+    QApplication::clipboard()->clear();
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(),
+             QString(head + body).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    QCOMPARE(QAccessible::queryAccessibleInterface(view)->textInterface()->text(0, 6),
+             QStringLiteral("<HTML>"));
     checkButtonsDone();
 }
 
