@@ -382,7 +382,6 @@ void TestPageSave::refusesReadOnlyFileEvenForRoot()
     QVERIFY(writeBytes(path, Old));
     QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
                                             QFileDevice::ReadOther));
-    QVERIFY(isWriteProtected(path));
     try {
         saveFileSafely(path, New);
         QFAIL("a read-only file was written");

@@ -1,35 +1,15 @@
 #include "core/pagefile.h"
 
 #include "core/failure.h"
+#include "core/filesystem.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include <cerrno>
 
 namespace velmarin {
-
-#ifdef Q_OS_UNIX
-int openRegularFile(const QString& path, int flags)
-{
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EISDIR;
-        return -1;
-    }
-    return fd;
-}
-#endif
 
 void openToRead(QFile& file, const QString& path)
 {
@@ -42,19 +22,10 @@ void openToRead(QFile& file, const QString& path)
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
         fail(notRegular);
-#ifdef Q_OS_UNIX
-    const int fd = openRegularFile(path, O_RDONLY);
-    if (fd < 0)
-        fail(errno == EISDIR ? notRegular : qt_error_string(errno));
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        fail(file.errorString());
-    }
-#else
-    file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(file.errorString());
-#endif
+    if (const int error = openRegularFile(file, path, QIODevice::ReadOnly))
+        fail(error == EISDIR ? notRegular
+                             : (file.error() != QFileDevice::NoError ? file.errorString()
+                                                                     : qt_error_string(error)));
 }
 
 QByteArray readFileBytes(const QString& path)

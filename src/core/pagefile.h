@@ -5,12 +5,6 @@
 
 namespace velmarin {
 
-#ifdef Q_OS_UNIX
-// The file opened with the flags, never blocking on a FIFO or a device; -1 with errno, EISDIR
-// when it is not a regular file.
-int openRegularFile(const QString& path, int flags);
-#endif
-
 // Opens the file for reading; throws Failure when it cannot be opened or is not a regular
 // file. Never blocks on a FIFO or a device.
 void openToRead(QFile& file, const QString& path);

@@ -5,9 +5,6 @@
 
 namespace velmarin {
 
-// A file nobody may change: no write permission bit, or none for this process.
-bool isWriteProtected(const QString& path);
-
 // Gives the file the bytes as its new content and leaves it the same file. Where a rename keeps
 // everything a user sees (one link, a writable folder, owner, group, mode, ACL and extended
 // attributes), it is replaced in one step through a synced temporary file beside it; otherwise,

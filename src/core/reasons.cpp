@@ -1,0 +1,48 @@
+#include "core/reasons.h"
+
+#include <cerrno>
+
+namespace velmarin {
+
+QString reasonText(int error, const QString& otherwise)
+{
+    switch (error) {
+    case ENOSPC:
+        return QStringLiteral("На диске недостаточно места.");
+#ifdef EDQUOT
+    case EDQUOT:
+        return QStringLiteral("Превышена дисковая квота.");
+#endif
+    case EROFS:
+        return QStringLiteral("Файловая система доступна только для чтения.");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Нет прав на запись в папку или файл.");
+    case EIO:
+        return QStringLiteral("Ошибка ввода-вывода: диск или носитель неисправен.");
+    case EFBIG:
+        return QStringLiteral("Превышен допустимый размер файла.");
+    case EBUSY:
+#ifdef ETXTBSY
+    case ETXTBSY:
+#endif
+        return QStringLiteral("Файл занят другой программой или системой.");
+    case ENOENT:
+        return QStringLiteral("Файл или папка не найдены.");
+    case ENAMETOOLONG:
+        return QStringLiteral("Слишком длинное имя файла.");
+    default:
+        return otherwise.isEmpty() ? qt_error_string(error) : otherwise;
+    }
+}
+
+bool isNoRoom(int error)
+{
+#ifdef EDQUOT
+    if (error == EDQUOT)
+        return true;
+#endif
+    return error == ENOSPC;
+}
+
+} // namespace velmarin

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace velmarin {
+
+// The system's own texts follow the locale; the common reasons for a failed file operation are
+// given in Russian here, from the errno value (Windows errors are mapped to those first).
+QString reasonText(int error, const QString& otherwise = {});
+
+// Whether the error says the disk or the user's quota has no room left.
+bool isNoRoom(int error);
+
+} // namespace velmarin
