@@ -4,6 +4,7 @@
 #include "testfiles.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -47,6 +48,42 @@ QStringList backups()
     return filesIn(backupFolder());
 }
 
+#ifdef Q_OS_UNIX
+// Every entry under the folder as it stands, not following links: what it is, its owner, group
+// and mode, and its bytes or where it links to.
+QMap<QString, QByteArray> treeOf(const QString& folder)
+{
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        QByteArray& entry = tree[QDir(folder).relativeFilePath(path)];
+        entry = QByteArray::number(st.st_uid) + ' ' + QByteArray::number(st.st_gid) + ' ' +
+                QByteArray::number(st.st_mode, 8) + ' ';
+        if (S_ISREG(st.st_mode))
+            entry += bytesOf(path);
+        else if (S_ISLNK(st.st_mode))
+            entry += QFile::encodeName(QFile::symLinkTarget(path));
+    }
+    return tree;
+}
+
+// Runs the shell commands as another user, with that group as its only one: another user of the
+// same folders, doing what the test needs. Only root may.
+bool runAs(uint user, uint group, const QString& commands)
+{
+    return QProcess::execute(QStringLiteral("setpriv"),
+                             {QStringLiteral("--reuid=%1").arg(user),
+                              QStringLiteral("--regid=%1").arg(group),
+                              QStringLiteral("--clear-groups"), QStringLiteral("--"),
+                              QStringLiteral("sh"), QStringLiteral("-c"), commands}) == 0;
+}
+#endif
+
 } // namespace
 
 class TestPageSave : public QObject
@@ -73,6 +110,8 @@ private slots:
     void refusesReadOnlyFileEvenForRoot();
     void refusesWhatIsNotARegularFile_data();
     void refusesWhatIsNotARegularFile();
+    void createsNewPageOnlyAtItsName_data();
+    void createsNewPageOnlyAtItsName();
     void shortWriteLeavesOldFile_data();
     void shortWriteLeavesOldFile();
     void restoresPageWhenWriteFailsHalfway();
@@ -422,11 +461,86 @@ void TestPageSave::refusesWhatIsNotARegularFile()
     }
     // A blocking open or an endless read would end in the test's timeout.
     QVERIFY_THROWS_EXCEPTION(Failure, readFileBytes(path));
-    QVERIFY_THROWS_EXCEPTION(WriteFailure, saveFileSafely(path, New));
+    QVERIFY_THROWS_EXCEPTION(Failure, saveFileSafely(path, New));
     QVERIFY_THROWS_EXCEPTION(Failure, createEmptyFile(path));
     QFileInfo info(path);
     QVERIFY(!info.isFile());
     QCOMPARE(filesIn(m_dir->path()), kind == u"folder" ? QStringList() : QStringList{"page.htm"});
+}
+
+void TestPageSave::createsNewPageOnlyAtItsName_data()
+{
+    QTest::addColumn<QString>("there");
+    QTest::addColumn<bool>("byOther");
+    QTest::addColumn<bool>("created");
+
+    QTest::newRow("nothing: made empty") << "" << false << true;
+    QTest::newRow("a page: emptied") << "page" << false << true;
+    QTest::newRow("the user's link to a page: the page emptied") << "link" << false << true;
+    QTest::newRow("another user's link to a page: refused") << "link" << true << false;
+    QTest::newRow("the user's dangling link: nothing made") << "dangling" << false << false;
+    QTest::newRow("another user's dangling link: nothing made") << "dangling" << true << false;
+    QTest::newRow("a FIFO: refused without waiting") << "fifo" << false << false;
+    QTest::newRow("a read-only page, even for root: refused") << "read-only" << false << false;
+}
+
+void TestPageSave::createsNewPageOnlyAtItsName()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("links, FIFOs and other users are Unix ones here");
+#else
+    QFETCH(QString, there);
+    QFETCH(bool, byOther);
+    QFETCH(bool, created);
+    if (byOther && !isRoot())
+        QSKIP("a link of another user is made as that user, which needs root");
+    // A sticky folder that anyone may write into, like /tmp, holding another user's files.
+    const QString folder = m_dir->filePath(QStringLiteral("shared"));
+    const QString page = folder + QStringLiteral("/new.htm");
+    const QString target = m_dir->filePath(QStringLiteral("private/target"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 01777) == 0);
+    if (there == u"page" || there == u"read-only" || there == u"link")
+        QVERIFY(writeBytes(there == u"link" ? target : page, Old));
+    if (there == u"link" || there == u"dangling") {
+        const QString command = QStringLiteral("ln -s '%1' '%2'").arg(target, page);
+        QVERIFY(byOther ? runAs(OtherUser, SharedGroup, command)
+                        : QProcess::execute(QStringLiteral("sh"), {"-c", command}) == 0);
+    } else if (there == u"fifo") {
+        QVERIFY(::mkfifo(QFile::encodeName(page).constData(), 0666) == 0);
+    } else if (there == u"read-only") {
+        QVERIFY(::chmod(QFile::encodeName(page).constData(), 0444) == 0);
+    }
+    const QMap<QString, QByteArray> before = treeOf(m_dir->path());
+
+    QString message;
+    try {
+        createEmptyFile(page);
+    } catch (const Failure& failure) {
+        message = failure.message();
+    }
+
+    QMap<QString, QByteArray> after = treeOf(m_dir->path());
+    if (created) {
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+        const QString emptied = there == u"link" ? target : page;
+        QCOMPARE(bytesOf(emptied), QByteArray());
+        QCOMPARE(QFileInfo(emptied).isFile(), true);
+        after.remove(QDir(m_dir->path()).relativeFilePath(emptied));
+        QMap<QString, QByteArray> rest = before;
+        rest.remove(QDir(m_dir->path()).relativeFilePath(emptied));
+        QCOMPARE(after, rest);
+    } else {
+        QVERIFY(message.startsWith(QStringLiteral("Не удаётся создать файл \"%1\": ").arg(page)));
+        if (byOther)
+            QVERIFY2(message.contains(QStringLiteral("Ссылка \"%1\" принадлежит пользователю %2")
+                                          .arg(page)
+                                          .arg(OtherUser)),
+                     qPrintable(message));
+        QCOMPARE(after, before);
+    }
+#endif
 }
 
 void TestPageSave::shortWriteLeavesOldFile_data()

@@ -46,15 +46,21 @@ AppliedPage applyHead(const QString& path, bool isNewFile, const QString& headTe
         }
         return page;
     }
-    QByteArray old = readFileBytes(path);
-    const QString wide = wideEncodingName(old);
+    // Read behind room for the new head and a UTF-8 byte order mark, so that the page is held
+    // once.
+    constexpr qsizetype ByteOrderMark = 3;
+    PageFile file(path);
+    const QByteArray head = encodeText(headText, encoding);
+    const qsizetype room = head.size() + ByteOrderMark;
+    QByteArray buffer = file.read(room);
+    const QString wide = wideEncodingName(QByteArrayView(buffer).sliced(room));
     if (!wide.isEmpty())
         throw Failure(QStringLiteral("Файл \"%1\" записан в кодировке %2, а программа изменяет "
                                      "только страницы в windows-1251 и UTF-8. Файл оставлен "
                                      "как был.")
                           .arg(QDir::toNativeSeparators(path), wide));
-    const AppliedPage page{spliceHead(headText, std::move(old), encoding), encoding};
-    saveFileSafely(path, page.bytes);
+    const AppliedPage page{spliceEncodedHead(head, std::move(buffer), room), encoding};
+    file.write(page.bytes);
     return page;
 }
 

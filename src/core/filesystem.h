@@ -2,39 +2,160 @@
 
 // The system calls under reading and saving pages, one implementation a platform
 // (filesystem_unix.cpp, filesystem_win.cpp). Private to the core: nothing above it includes this.
+// Files are reached through handles: a folder's handle and a name in it, never a path looked up
+// again. Calls give 0 or the errno that says why not; the Windows errors are mapped to those.
 
 #include <QFile>
 #include <QString>
 
-namespace velmarin {
+#include <cstdint>
 
-// The errno that says what the last failed system call on a file said.
-int lastFileError();
+namespace velmarin::fs {
 
-// Opens the file with the mode, never blocking on a FIFO or a device; the errno when it cannot,
-// EISDIR when it is not a regular file. For writing, others may still read it meanwhile.
-int openRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode);
+// A file descriptor on Unix, a HANDLE on Windows; closed with the object.
+class Handle
+{
+public:
+    static constexpr std::intptr_t None = -1;
 
-// A file nobody may change: no write permission bit, or none for this process.
-bool isWriteProtected(const QString& path);
+    Handle() = default;
+    explicit Handle(std::intptr_t native) : m_native(native) {}
+    Handle(Handle&& other) noexcept : m_native(other.release()) {}
+    Handle& operator=(Handle&& other) noexcept;
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() { close(); }
 
-// Writes the file's data to the disk; false with errno when it cannot.
-bool syncData(QFileDevice& file);
-void syncFolder(const QString& folder);
+    bool isOpen() const { return m_native != None; }
+    std::intptr_t native() const { return m_native; }
+    std::intptr_t release();
+    void close();
 
-// Whether a new file renamed over the page can be the same file to its users, as far as can be
-// told before trying.
-bool renameMayKeepFile(const QFile& page, const QString& target);
+private:
+    std::intptr_t m_native = None;
+};
 
-// Gives the new file the page's owner, group, mode, ACL and extended attributes; false where
+// What a file is and how it stands: enough to tell whether it is still the file that was read,
+// unchanged, and whether a new file can take its place.
+struct FileState
+{
+    quint64 device = 0;
+    quint64 inode = 0; // the file id on Windows
+    quint64 links = 0;
+    qint64 size = 0;
+    qint64 modified = 0; // in nanoseconds
+    bool regular = false;
+    // No write permission bit, or the read-only attribute: read-only for everyone, root included.
+    bool writeProtected = false;
+    // A new file of this process can be given the file's owner.
+    bool ownerKeepable = false;
+    // Attributes a new file would not have (hidden, system).
+    bool ownAttributes = false;
+
+    bool sameFile(const FileState& other) const
+    {
+        return device == other.device && inode == other.inode;
+    }
+    bool sameContent(const FileState& other) const
+    {
+        return sameFile(other) && size == other.size && modified == other.modified;
+    }
+};
+
+// A symbolic link (or a junction) that is not followed, and who made it.
+struct LinkOwner
+{
+    QString link;
+    QString owner;
+};
+
+// Returned where the way to a file goes through a link that may not be followed.
+constexpr int LinkRefused = -1;
+
+// A file found by its path: the folder that holds its entry, its name there, and the file itself,
+// examined without being opened for reading or writing (a device is never opened).
+struct Entry
+{
+    Handle folder;
+    QString name;
+    Handle file;
+};
+
+// Finds the file. Every folder on the way is opened as a handle. A symbolic link is followed only
+// where it is owned by this user, by root (the Administrators on Windows) or by the owner of the
+// folder that holds it, the rule Linux applies in sticky folders, here applied everywhere:
+// otherwise LinkRefused, with the link and its owner.
+int findFile(const QString& path, Entry& entry, LinkOwner& refused);
+
+// Finds the folder that holds the path's last name, by the same rule; entry.file stays closed.
+int findFolder(const QString& path, Entry& entry, LinkOwner& refused);
+
+// Opens the folder by the same rule, making the folders that are missing, private to this user.
+int openFolder(const QString& path, Handle& folder, LinkOwner& refused);
+
+// Whether only this user may change what the folder holds: its owner, and no one else may write.
+bool isPrivateFolder(const Handle& folder);
+
+enum class Access { Read, Write, ReadWrite };
+
+// Opens the examined file itself, never another one that took its name meanwhile. For writing,
+// others may still read it; on Windows they may not write it meanwhile.
+int reopen(const Handle& examined, Access access, Handle& opened);
+
+int stateOf(const Handle& file, FileState& state);
+
+// The state of what the folder's entry now names, itself and not what a link there leads to.
+int entryState(const Handle& folder, const QString& name, FileState& state);
+
+// An advisory lock against other writers while the page is read and written; EBUSY where another
+// holds one. Where the file system has no locks, 0 all the same.
+int lockForWriting(const Handle& file);
+
+// Reads up to size bytes at the offset; read says how many (0 at the end).
+int readAt(const Handle& file, char* data, qint64 size, qint64 offset, qint64& read);
+
+// Writes the bytes at the offset; written says how many, also when it fails part-way.
+int writeAt(const Handle& file, const char* data, qint64 size, qint64 offset, qint64& written);
+
+int truncate(const Handle& file, qint64 size);
+int syncData(const Handle& file);
+
+// Reserves room for the size, so that a full disk shows before the file changes. Where the file
+// system cannot tell, 0.
+int reserveSpace(const Handle& file, qint64 size);
+
+// Makes the folder's changed entries last; done as far as it can be.
+void syncFolder(const Handle& folder);
+
+// A new file made for this process; its name stays empty while it has none.
+struct NewFile
+{
+    Handle file;
+    QString name;
+};
+
+// A new, empty file in the folder, private to this user, to become the file named `beside`:
+// without a name where the system allows, else under a fresh one next to it.
+int createTemporary(const Handle& folder, const QString& beside, NewFile& fresh);
+
+// Gives the new file the old one's owner, group, mode, ACL and extended attributes; EPERM where
 // any of them does not hold.
-bool takeOverIdentity(QFileDevice& file, const QFile& page, const QString& target);
+int takeOverIdentity(const Handle& old, const Handle& fresh);
 
-// Whether the system renames a file over one that is still open.
-bool renamesOverOpenFile();
+// Puts the new file in the place of the folder's entry, in one step. The old file's handle is
+// closed first where the system cannot rename over an open file.
+int replaceEntry(const Handle& folder, NewFile& fresh, const QString& name, Handle& old);
 
-// Reserves room for the content, so that a full disk shows before the page changes; 0 or the
-// errno.
-int reserveSpace(QFile& page, qint64 size);
+// Removes the new file again where it has a name.
+void discard(const Handle& folder, NewFile& fresh);
 
-} // namespace velmarin
+// Creates the file in the folder, never through a link at its name: EEXIST where anything is
+// there. A private file is for this user alone; any other gets the usual permissions.
+int createFile(const Handle& folder, const QString& name, bool isPrivate, Handle& file);
+
+int removeFile(const Handle& folder, const QString& name);
+
+// Hands the open file to the QFile, which closes it from then on.
+bool adopt(Handle& handle, QFile& file, QIODevice::OpenMode mode);
+
+} // namespace velmarin::fs

@@ -1,10 +1,12 @@
 #include "core/filesystem.h"
 
-#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStringList>
 
 #include <cerrno>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef Q_OS_LINUX
@@ -12,114 +14,388 @@
 #include <attr/libattr.h>
 #endif
 
-namespace velmarin {
+namespace velmarin::fs {
 
 namespace {
 
-// With the effective ids, as the writes will be made; errno says why.
-bool mayNotWrite(const QString& path)
+// As the kernel gives up on a path.
+constexpr int MaxLinks = 40;
+
+int fd(const Handle& handle)
 {
-    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) != 0;
+    return int(handle.native());
+}
+
+// The path of a descriptor in /proc: opening it opens that very file, not what its name is now.
+QByteArray procPath(const Handle& handle)
+{
+    return "/proc/self/fd/" + QByteArray::number(fd(handle));
+}
+
+QByteArray nameOf(const QString& name)
+{
+    return QFile::encodeName(name);
+}
+
+int openPath(int folder, const QByteArray& name, int flags, Handle& handle)
+{
+    const int opened = ::openat(folder, name.constData(), flags | O_CLOEXEC);
+    if (opened < 0)
+        return errno;
+    handle = Handle(opened);
+    return 0;
+}
+
+QString userName(uid_t uid)
+{
+    const passwd* user = ::getpwuid(uid);
+    return user ? QString::fromLocal8Bit(user->pw_name) : QString::number(uid);
+}
+
+bool mayFollow(const struct stat& link, const struct stat& folder)
+{
+    const uid_t me = ::geteuid();
+    return link.st_uid == me || link.st_uid == 0 || link.st_uid == folder.st_uid;
+}
+
+QString linkTarget(const Handle& link)
+{
+    QByteArray target(256, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t size = ::readlinkat(fd(link), "", target.data(), size_t(target.size()));
+        if (size < 0)
+            return {};
+        if (size < target.size())
+            return QFile::decodeName(target.first(size));
+        target.resize(target.size() * 2);
+    }
+}
+
+// The names of a path, without the empty ones and ".".
+QStringList namesOf(const QString& path)
+{
+    QStringList names = path.split(u'/', Qt::SkipEmptyParts);
+    names.removeAll(QStringLiteral("."));
+    return names;
+}
+
+// What the walk does with the path's last name: finds the file, leaves it to the caller, or makes
+// the folders that are missing.
+enum class Last { Find, Leave, Make };
+
+// Walks the path from the root or the working folder, one name at a time, each opened as a handle
+// that follows no link by itself.
+int walk(const QString& path, Last last, Entry& entry, LinkOwner& refused)
+{
+    const bool absolute = path.startsWith(u'/');
+    Handle folder;
+    if (const int error = openPath(AT_FDCWD, absolute ? "/" : ".", O_PATH | O_DIRECTORY, folder))
+        return error;
+    QString shown = absolute ? QString() : QStringLiteral(".");
+    QStringList names = namesOf(path);
+    if (names.isEmpty() && last != Last::Make)
+        return EISDIR;
+    int links = 0;
+    while (!names.isEmpty()) {
+        const QString name = names.takeFirst();
+        const bool isLast = names.isEmpty();
+        if (isLast && last == Last::Leave) {
+            entry.folder = std::move(folder);
+            entry.name = name;
+            return 0;
+        }
+        Handle found;
+        int error = openPath(fd(folder), nameOf(name), O_PATH | O_NOFOLLOW, found);
+        if (error == ENOENT && last == Last::Make) {
+            if (::mkdirat(fd(folder), nameOf(name).constData(), 0700) != 0 && errno != EEXIST)
+                return errno;
+            error = openPath(fd(folder), nameOf(name), O_PATH | O_NOFOLLOW, found);
+        }
+        if (error)
+            return error;
+        struct stat st;
+        struct stat folderSt;
+        if (::fstat(fd(found), &st) != 0 || ::fstat(fd(folder), &folderSt) != 0)
+            return errno;
+        const QString at = shown + u'/' + name;
+        if (S_ISLNK(st.st_mode)) {
+            if (!mayFollow(st, folderSt)) {
+                refused = {at, userName(st.st_uid)};
+                return LinkRefused;
+            }
+            if (++links > MaxLinks)
+                return ELOOP;
+            const QString target = linkTarget(found);
+            if (target.isEmpty())
+                return ENOENT;
+            if (target.startsWith(u'/')) {
+                if (const int error = openPath(AT_FDCWD, "/", O_PATH | O_DIRECTORY, folder))
+                    return error;
+                shown.clear();
+            }
+            names = namesOf(target) + names;
+            continue;
+        }
+        if (isLast && last == Last::Find) {
+            entry.folder = std::move(folder);
+            entry.name = name;
+            entry.file = std::move(found);
+            return 0;
+        }
+        if (!S_ISDIR(st.st_mode))
+            return ENOTDIR;
+        folder = std::move(found);
+        shown = at;
+    }
+    entry.folder = std::move(folder);
+    return 0;
+}
+
+FileState stateFrom(const struct stat& st)
+{
+    FileState state;
+    state.device = quint64(st.st_dev);
+    state.inode = quint64(st.st_ino);
+    state.links = quint64(st.st_nlink);
+    state.size = qint64(st.st_size);
+    state.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    state.regular = S_ISREG(st.st_mode);
+    state.writeProtected = !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH));
+    state.ownerKeepable = ::geteuid() == 0 || ::geteuid() == st.st_uid;
+    return state;
 }
 
 } // namespace
 
-int lastFileError()
+Handle& Handle::operator=(Handle&& other) noexcept
 {
-    return errno;
+    if (this != &other) {
+        close();
+        m_native = other.release();
+    }
+    return *this;
 }
 
-int openRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode)
+std::intptr_t Handle::release()
 {
-    const int flags =
-        mode & QIODevice::WriteOnly ? (mode & QIODevice::ReadOnly ? O_RDWR : O_WRONLY) : O_RDONLY;
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
+    const std::intptr_t native = m_native;
+    m_native = None;
+    return native;
+}
+
+void Handle::close()
+{
+    if (isOpen())
+        ::close(fd(*this));
+    m_native = None;
+}
+
+int findFile(const QString& path, Entry& entry, LinkOwner& refused)
+{
+    return walk(path, Last::Find, entry, refused);
+}
+
+int findFolder(const QString& path, Entry& entry, LinkOwner& refused)
+{
+    return walk(path, Last::Leave, entry, refused);
+}
+
+int openFolder(const QString& path, Handle& folder, LinkOwner& refused)
+{
+    Entry entry;
+    const int error = walk(path, Last::Make, entry, refused);
+    if (!error)
+        folder = std::move(entry.folder);
+    return error;
+}
+
+bool isPrivateFolder(const Handle& folder)
+{
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return EISDIR;
-    }
-    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return EIO;
+    return ::fstat(fd(folder), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           !(st.st_mode & (S_IWGRP | S_IWOTH));
+}
+
+int reopen(const Handle& examined, Access access, Handle& opened)
+{
+    const int flags = access == Access::Read    ? O_RDONLY
+                      : access == Access::Write ? O_WRONLY
+                                                : O_RDWR;
+    return openPath(AT_FDCWD, procPath(examined), flags | O_NOCTTY | O_NONBLOCK, opened);
+}
+
+int stateOf(const Handle& file, FileState& state)
+{
+    struct stat st;
+    if (::fstat(fd(file), &st) != 0)
+        return errno;
+    state = stateFrom(st);
+    return 0;
+}
+
+int entryState(const Handle& folder, const QString& name, FileState& state)
+{
+    struct stat st;
+    if (::fstatat(fd(folder), nameOf(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    state = stateFrom(st);
+    return 0;
+}
+
+int lockForWriting(const Handle& file)
+{
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd(file), F_OFD_SETLK, &lock) == 0)
+        return 0;
+    return errno == EAGAIN || errno == EACCES ? EBUSY : 0;
+}
+
+int readAt(const Handle& file, char* data, qint64 size, qint64 offset, qint64& read)
+{
+    ssize_t got;
+    do
+        got = ::pread(fd(file), data, size_t(size), off_t(offset));
+    while (got < 0 && errno == EINTR);
+    read = qMax<qint64>(got, 0);
+    return got < 0 ? errno : 0;
+}
+
+int writeAt(const Handle& file, const char* data, qint64 size, qint64 offset, qint64& written)
+{
+    written = 0;
+    while (written < size) {
+        const ssize_t done =
+            ::pwrite(fd(file), data + written, size_t(size - written), off_t(offset + written));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done < 0)
+            return errno;
+        if (done == 0)
+            return EIO;
+        written += done;
     }
     return 0;
 }
 
-bool isWriteProtected(const QString& path)
+int truncate(const Handle& file, qint64 size)
 {
-    // Root may write anything, yet a file without any write bit is read-only for everyone.
-    const QFileInfo info(path);
-    constexpr auto anyWrite =
-        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    if (!info.exists())
-        return false;
-    if (!(info.permissions() & anyWrite))
-        return true;
-    // A read-only file system is a reason of its own, not the file's attributes.
-    return mayNotWrite(path) && errno != EROFS;
+    return ::ftruncate(fd(file), off_t(size)) == 0 ? 0 : errno;
 }
 
-bool syncData(QFileDevice& file)
+int syncData(const Handle& file)
 {
-    return file.flush() && ::fdatasync(file.handle()) == 0;
+    return ::fdatasync(fd(file)) == 0 ? 0 : errno;
 }
 
-void syncFolder(const QString& folder)
+int reserveSpace(const Handle& file, qint64 size)
 {
-    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-}
-
-bool renameMayKeepFile(const QFile& page, const QString& target)
-{
-    // One name, a folder this process may write, an owner it may keep.
-    struct stat st;
-    if (::fstat(page.handle(), &st) != 0 || st.st_nlink != 1)
-        return false;
-    if (::geteuid() != 0 && ::geteuid() != st.st_uid)
-        return false;
-    return !mayNotWrite(QFileInfo(target).absolutePath());
-}
-
-bool takeOverIdentity(QFileDevice& file, const QFile& page, const QString& target)
-{
-    struct stat st;
-    const int fd = file.handle();
-    // The owner first: a change of owner clears the set-id bits.
-    if (::fstat(page.handle(), &st) != 0 || ::fchown(fd, st.st_uid, st.st_gid) != 0 ||
-        ::fchmod(fd, st.st_mode & 07777) != 0)
-        return false;
-#ifdef Q_OS_LINUX
-    const QByteArray name = QFile::encodeName(target);
-    if (::perm_copy_fd(name.constData(), page.handle(), name.constData(), fd, nullptr) != 0 ||
-        ::attr_copy_fd(name.constData(), page.handle(), name.constData(), fd, nullptr, nullptr) !=
-            0)
-        return false;
-#else
-    Q_UNUSED(target);
-#endif
-    // Some file systems, FAT among them, accept a mode they cannot keep.
-    struct stat now;
-    return ::fstat(fd, &now) == 0 && now.st_uid == st.st_uid && now.st_gid == st.st_gid &&
-           (now.st_mode & 07777) == (st.st_mode & 07777);
-}
-
-bool renamesOverOpenFile()
-{
-    return true;
-}
-
-int reserveSpace(QFile& page, qint64 size)
-{
-    const int error = ::posix_fallocate(page.handle(), 0, size);
+    const int error = ::posix_fallocate(fd(file), 0, off_t(size));
     return error == EINVAL || error == EOPNOTSUPP ? 0 : error;
 }
 
-} // namespace velmarin
+void syncFolder(const Handle& folder)
+{
+    // A folder one may search but not list cannot be opened for syncing; it is then left as is.
+    Handle listed;
+    if (openPath(AT_FDCWD, procPath(folder), O_RDONLY | O_DIRECTORY, listed) == 0)
+        ::fsync(fd(listed));
+}
+
+int createTemporary(const Handle& folder, const QString& beside, NewFile& fresh)
+{
+    fresh.name.clear();
+    const int unnamed = ::openat(fd(folder), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0) {
+        fresh.file = Handle(unnamed);
+        return 0;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        return errno;
+    // A file system without unnamed files: a fresh name beside the page, made here alone.
+    for (;;) {
+        const QString name =
+            u'.' + beside + u'.' + QString::number(QRandomGenerator::global()->generate(), 36);
+        const int error = createFile(folder, name, true, fresh.file);
+        if (error != EEXIST) {
+            if (!error)
+                fresh.name = name;
+            return error;
+        }
+    }
+}
+
+int takeOverIdentity(const Handle& old, const Handle& fresh)
+{
+    struct stat st;
+    // The owner first: a change of owner clears the set-id bits.
+    if (::fstat(fd(old), &st) != 0 || ::fchown(fd(fresh), st.st_uid, st.st_gid) != 0 ||
+        ::fchmod(fd(fresh), st.st_mode & 07777) != 0)
+        return EPERM;
+#ifdef Q_OS_LINUX
+    // The names are only for messages, which the null context leaves unsaid.
+    if (::perm_copy_fd("", fd(old), "", fd(fresh), nullptr) != 0 ||
+        ::attr_copy_fd("", fd(old), "", fd(fresh), nullptr, nullptr) != 0)
+        return EPERM;
+#endif
+    // Some file systems, FAT among them, accept a mode they cannot keep.
+    struct stat now;
+    return ::fstat(fd(fresh), &now) == 0 && now.st_uid == st.st_uid && now.st_gid == st.st_gid &&
+                   (now.st_mode & 07777) == (st.st_mode & 07777)
+               ? 0
+               : EPERM;
+}
+
+int replaceEntry(const Handle& folder, NewFile& fresh, const QString& name, Handle&)
+{
+    // An unnamed file gets a fresh name first, from which it is renamed.
+    while (fresh.name.isEmpty()) {
+        const QString temporary =
+            u'.' + name + u'.' + QString::number(QRandomGenerator::global()->generate(), 36);
+        if (::linkat(AT_FDCWD, procPath(fresh.file).constData(), fd(folder),
+                     nameOf(temporary).constData(), AT_SYMLINK_FOLLOW) == 0)
+            fresh.name = temporary;
+        else if (errno != EEXIST)
+            return errno;
+    }
+    if (::renameat(fd(folder), nameOf(fresh.name).constData(), fd(folder),
+                   nameOf(name).constData()) != 0)
+        return errno;
+    fresh.name.clear();
+    return 0;
+}
+
+void discard(const Handle& folder, NewFile& fresh)
+{
+    if (!fresh.name.isEmpty())
+        removeFile(folder, fresh.name);
+    fresh.name.clear();
+    fresh.file.close();
+}
+
+int createFile(const Handle& folder, const QString& name, bool isPrivate, Handle& file)
+{
+    const int opened = ::openat(fd(folder), nameOf(name).constData(),
+                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                                isPrivate ? 0600 : 0666);
+    if (opened < 0)
+        return errno;
+    file = Handle(opened);
+    return 0;
+}
+
+int removeFile(const Handle& folder, const QString& name)
+{
+    return ::unlinkat(fd(folder), nameOf(name).constData(), 0) == 0 ? 0 : errno;
+}
+
+bool adopt(Handle& handle, QFile& file, QIODevice::OpenMode mode)
+{
+    if (!file.open(fd(handle), mode, QFileDevice::AutoCloseHandle))
+        return false;
+    handle.release();
+    return true;
+}
+
+} // namespace velmarin::fs

@@ -2,30 +2,51 @@
 
 #include "core/failure.h"
 #include "core/filesystem.h"
+#include "core/reasons.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 
 namespace velmarin {
 
+namespace {
+
+// The file at the path, by the links rule, examined as a regular file and opened for the
+// access; throws Failure with the verb's message ("открыть", "создать").
+fs::Handle openRegular(const QString& path, fs::Access access, const QString& verb)
+{
+    const auto fail = [&](const QString& reason) {
+        throw Failure(QStringLiteral("Не удаётся %1 файл \"%2\": %3")
+                          .arg(verb, QDir::toNativeSeparators(path), reason));
+    };
+    fs::Entry entry;
+    fs::LinkOwner link;
+    if (const int error = fs::findFile(path, entry, link))
+        fail(error == fs::LinkRefused ? untrustedLinkReason(link.link, link.owner)
+                                      : qt_error_string(error));
+    fs::FileState state;
+    if (const int error = fs::stateOf(entry.file, state))
+        fail(qt_error_string(error));
+    // A FIFO or a device would block the open or the read, or do worse.
+    if (!state.regular)
+        fail(QStringLiteral("это не обычный файл"));
+    if (access != fs::Access::Read && state.writeProtected)
+        fail(QStringLiteral("файл только для чтения"));
+    fs::Handle file;
+    if (const int error = fs::reopen(entry.file, access, file))
+        fail(qt_error_string(error));
+    return file;
+}
+
+} // namespace
+
 void openToRead(QFile& file, const QString& path)
 {
-    const auto fail = [&path](const QString& reason) {
+    fs::Handle handle = openRegular(path, fs::Access::Read, QStringLiteral("открыть"));
+    if (!fs::adopt(handle, file, QIODevice::ReadOnly))
         throw Failure(QStringLiteral("Не удаётся открыть файл \"%1\": %2")
-                          .arg(QDir::toNativeSeparators(path), reason));
-    };
-    const QString notRegular = QStringLiteral("это не обычный файл");
-    // A FIFO or a device would block the open or the read.
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile())
-        fail(notRegular);
-    if (const int error = openRegularFile(file, path, QIODevice::ReadOnly))
-        fail(error == EISDIR ? notRegular
-                             : (file.error() != QFileDevice::NoError ? file.errorString()
-                                                                     : qt_error_string(error)));
+                          .arg(QDir::toNativeSeparators(path), file.errorString()));
 }
 
 QByteArray readFileBytes(const QString& path)
@@ -41,15 +62,27 @@ QByteArray readFileBytes(const QString& path)
 
 void createEmptyFile(const QString& path)
 {
-    // Opening a FIFO for writing would wait for a reader.
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile())
-        throw Failure(QStringLiteral("Не удаётся создать файл \"%1\": это не обычный файл")
-                          .arg(QDir::toNativeSeparators(path)));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    const QString verb = QStringLiteral("создать");
+    const auto fail = [&](const QString& reason) {
         throw Failure(QStringLiteral("Не удаётся создать файл \"%1\": %2")
-                          .arg(QDir::toNativeSeparators(path), file.errorString()));
+                          .arg(QDir::toNativeSeparators(path), reason));
+    };
+    fs::Entry entry;
+    fs::LinkOwner link;
+    if (const int error = fs::findFolder(path, entry, link))
+        fail(error == fs::LinkRefused ? untrustedLinkReason(link.link, link.owner)
+                                      : qt_error_string(error));
+    // Never through a link at the name, which could make or empty a file elsewhere.
+    fs::Handle file;
+    const int error = fs::createFile(entry.folder, entry.name, false, file);
+    if (error == EEXIST) {
+        // The user agreed to empty it: it must be a regular file, or a link that may be followed.
+        file = openRegular(path, fs::Access::Write, verb);
+        if (const int error = fs::truncate(file, 0))
+            fail(qt_error_string(error));
+    } else if (error) {
+        fail(qt_error_string(error));
+    }
 }
 
 } // namespace velmarin

@@ -5,15 +5,16 @@
 
 namespace velmarin {
 
-// Opens the file for reading; throws Failure when it cannot be opened or is not a regular
-// file. Never blocks on a FIFO or a device.
+// Opens the file for reading, following a symbolic link only as PageFile does; throws Failure
+// when it cannot be opened or is not a regular file. A FIFO or a device is never opened.
 void openToRead(QFile& file, const QString& path);
 
 // Throws Failure as openToRead does, and when the file cannot be read.
 QByteArray readFileBytes(const QString& path);
 
-// Creates an empty file, or empties an existing one; throws Failure, also for anything but a
-// regular file.
+// Creates an empty file, never through a link at its name; or, where the name is taken, empties
+// that file through its own handle, when it is a regular file reached as PageFile reaches one.
+// Throws Failure, also for anything but a regular file and for a read-only one.
 void createEmptyFile(const QString& path);
 
 } // namespace velmarin

@@ -6,9 +6,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <atomic>
@@ -19,6 +16,11 @@ namespace velmarin {
 namespace {
 
 std::atomic<qint64> inPlaceWriteLimit{-1};
+std::atomic<bool> truncationFails{false};
+std::function<void()> beforeWriteHook;
+
+// Pages are read, copied and compared in pieces of this size.
+constexpr qint64 Piece = 4 << 20;
 
 [[noreturn]] void refuse(const QString& shown, const QString& why, const QString& reason = {})
 {
@@ -26,191 +28,237 @@ std::atomic<qint64> inPlaceWriteLimit{-1};
                        reason);
 }
 
-[[noreturn]] void refuseNotRegular(const QString& shown)
+[[noreturn]] void refuseFor(const QString& shown, int error, const QString& more = {})
 {
-    refuse(shown, QStringLiteral("это не обычный файл"),
-           QStringLiteral("Это не обычный файл, а папка или устройство."));
-}
-
-[[noreturn]] void refuseFor(const QString& shown, int error, const QString& otherwise,
-                            const QString& more = {})
-{
-    const QString reason = reasonText(error, otherwise);
+    const QString reason = reasonText(error);
     refuse(shown, reason, more.isEmpty() ? reason : reason + u'\n' + more);
 }
 
-// Sets errno from the system after a call on a file Qt opened by name: on Windows Qt then calls
-// the system itself, which leaves errno alone.
-void takeSystemError()
+[[noreturn]] void failToOpen(const QString& shown, const QString& why)
 {
-    errno = lastFileError();
+    throw Failure(QStringLiteral("Не удаётся открыть файл \"%1\": %2").arg(shown, why));
 }
 
-// The whole of the bytes, or false with errno saying why.
-bool writeAll(QFileDevice& file, QByteArrayView bytes, qint64 limit = -1)
+// The whole of the bytes at the offset, or the errno; written says how far they got.
+int writeAll(const fs::Handle& file, QByteArrayView bytes, qint64 offset, qint64& written,
+             qint64 limit = -1)
 {
     if (limit >= 0 && bytes.size() > limit) {
-        file.write(bytes.data(), limit);
-        errno = EIO;
-        return false;
+        const int error = fs::writeAt(file, bytes.data(), limit, offset, written);
+        return error ? error : EIO;
     }
-    errno = 0;
-    if (file.write(bytes.data(), bytes.size()) == bytes.size())
-        return true;
-    if (errno == 0)
-        takeSystemError();
-    return false;
+    return fs::writeAt(file, bytes.data(), bytes.size(), offset, written);
 }
 
-// Replaces the file in one step. False where the new file would not be the same to its users or
-// the disk has no room for it: the page is then untouched, to be written in place. Any other
-// failure throws.
-bool replaceFile(const QString& target, const QString& shown, QByteArrayView bytes, QFile* page)
+// Copies size bytes from the start of one file to the other, piece by piece.
+int copyBytes(const fs::Handle& from, const fs::Handle& to, qint64 size)
 {
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        if (page)
-            return false;
-        takeSystemError();
-        refuseFor(shown, errno, file.errorString());
+    QByteArray piece(qMin(size, Piece), Qt::Uninitialized);
+    for (qint64 at = 0; at < size;) {
+        qint64 read = 0;
+        qint64 written = 0;
+        if (const int error = fs::readAt(from, piece.data(), qMin(Piece, size - at), at, read))
+            return error;
+        if (read == 0)
+            return EIO;
+        if (const int error = fs::writeAt(to, piece.data(), read, at, written))
+            return error;
+        at += read;
     }
-    if (page && !takeOverIdentity(file, *page, target)) {
-        file.cancelWriting();
-        return false;
-    }
-    // A short write on a full disk must not reach commit(), which could report success.
-    if (!writeAll(file, bytes) || !syncData(file)) {
-        const int error = errno;
-        const QString text = file.errorString();
-        file.cancelWriting();
-        if (page && isNoRoom(error))
-            return false;
-        refuseFor(shown, error, text);
-    }
-    // Until now the page was shut to other writers.
-    if (page && !renamesOverOpenFile())
-        page->close();
-    if (!file.commit()) {
-        takeSystemError();
-        refuseFor(shown, errno, file.errorString());
-    }
-    syncFolder(QFileInfo(target).absolutePath());
-    return true;
-}
-
-// A synced copy of the page's old bytes in the cache folder, named after the page and the
-// time; its path.
-QString writeBackup(const QString& target, const QString& shown, QByteArrayView old)
-{
-    const QString folder = backupFolder();
-    const QString noBackup = QStringLiteral("Не удаётся создать резервную копию в папке \"%1\".")
-                                 .arg(QDir::toNativeSeparators(folder));
-    QDir().mkpath(folder);
-    const QString stem = folder + u'/' + QFileInfo(target).fileName() + u'.' +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QFile backup;
-    for (int n = 0; !backup.isOpen(); ++n) {
-        backup.setFileName(n ? stem + u'-' + QString::number(n) : stem);
-        if (!backup.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                         QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-            !backup.exists())
-            refuseFor(shown, errno, backup.errorString(), noBackup);
-    }
-    if (!writeAll(backup, old) || !syncData(backup)) {
-        const int error = errno;
-        const QString text = backup.errorString();
-        backup.remove();
-        refuseFor(shown, error, text, noBackup);
-    }
-    syncFolder(folder);
-    return backup.fileName();
-}
-
-// Some file systems refuse a truncation to the size a file already has.
-bool cutTo(QFile& page, qint64 size)
-{
-    return page.size() == size || page.resize(size);
-}
-
-void writeInPlace(QFile& page, const QString& target, const QString& shown, QByteArrayView bytes)
-{
-    if (!page.seek(0))
-        refuseFor(shown, errno, page.errorString());
-    errno = 0;
-    const QByteArray old = page.readAll();
-    if (page.error() != QFileDevice::NoError)
-        refuseFor(shown, errno, page.errorString());
-    const QString backup = writeBackup(target, shown, old);
-
-    if (const int error = reserveSpace(page, bytes.size())) {
-        cutTo(page, old.size());
-        QFile::remove(backup);
-        refuseFor(shown, error, QString());
-    }
-    if (!page.seek(0) || !writeAll(page, bytes, inPlaceWriteLimit) || !cutTo(page, bytes.size()) ||
-        !syncData(page)) {
-        const int error = errno;
-        const QString text = page.errorString();
-        const bool restored =
-            page.seek(0) && writeAll(page, old) && cutTo(page, old.size()) && syncData(page);
-        const QString where = QDir::toNativeSeparators(backup);
-        refuseFor(shown, error, text,
-                  restored ? QStringLiteral("Прежнее содержимое файла восстановлено; "
-                                            "его копия сохранена в \"%1\".")
-                                 .arg(where)
-                           : QStringLiteral("Файл мог остаться записанным не полностью; "
-                                            "прежнее содержимое сохранено в \"%1\".")
-                                 .arg(where));
-    }
-    QFile::remove(backup);
+    return 0;
 }
 
 } // namespace
 
+struct PageFile::Private
+{
+    QString shown;
+    fs::Entry entry;
+    fs::Handle file;
+    fs::FileState state;
+
+    bool replace(QByteArrayView bytes);
+    void writeInPlace(QByteArrayView bytes);
+};
+
+PageFile::PageFile(const QString& path) : d(std::make_unique<Private>())
+{
+    d->shown = QDir::toNativeSeparators(path);
+    fs::LinkOwner link;
+    if (const int error = fs::findFile(path, d->entry, link)) {
+        if (error == fs::LinkRefused)
+            refuse(d->shown, QStringLiteral("ссылка не принадлежит вам"),
+                   untrustedLinkReason(link.link, link.owner));
+        failToOpen(d->shown, qt_error_string(error));
+    }
+    if (const int error = fs::stateOf(d->entry.file, d->state))
+        failToOpen(d->shown, qt_error_string(error));
+    if (!d->state.regular)
+        failToOpen(d->shown, QStringLiteral("это не обычный файл"));
+    const int error = d->state.writeProtected
+                          ? EACCES
+                          : fs::reopen(d->entry.file, fs::Access::ReadWrite, d->file);
+    if (error == EACCES || error == EPERM) {
+        // Read-only, unless it cannot even be read.
+        fs::Handle readable;
+        if (const int unreadable = fs::reopen(d->entry.file, fs::Access::Read, readable))
+            failToOpen(d->shown, qt_error_string(unreadable));
+        refuse(d->shown, QStringLiteral("файл только для чтения"));
+    }
+    if (error == EROFS || error == ETXTBSY)
+        refuseFor(d->shown, error);
+    if (error)
+        failToOpen(d->shown, qt_error_string(error));
+}
+
+PageFile::~PageFile() = default;
+
+QByteArray PageFile::read(qsizetype room, const std::function<void(QByteArrayView)>& piece)
+{
+    const auto fail = [this](int error) {
+        throw Failure(QStringLiteral("Не удаётся прочитать файл \"%1\": %2")
+                          .arg(d->shown, qt_error_string(error)));
+    };
+    QByteArray buffer(room + d->state.size, Qt::Uninitialized);
+    qint64 size = 0;
+    while (size < d->state.size) {
+        qint64 read = 0;
+        char* const at = buffer.data() + room + size;
+        if (const int error =
+                fs::readAt(d->file, at, qMin(Piece, d->state.size - size), size, read))
+            fail(error);
+        if (read == 0)
+            break;
+        if (piece)
+            piece(QByteArrayView(at, read));
+        size += read;
+    }
+    buffer.resize(room + size);
+    return buffer;
+}
+
+void PageFile::write(QByteArrayView bytes)
+{
+    if (beforeWriteHook)
+        beforeWriteHook();
+    if (d->state.links == 1 && d->state.ownerKeepable && !d->state.ownAttributes &&
+        d->replace(bytes))
+        return;
+    d->writeInPlace(bytes);
+}
+
+// Replaces the page in one step. False where the new file would not be the same to its users or
+// the disk has no room for it: the page is then untouched, to be written in place. Any other
+// failure throws.
+bool PageFile::Private::replace(QByteArrayView bytes)
+{
+    fs::NewFile fresh;
+    if (fs::createTemporary(entry.folder, entry.name, fresh) != 0)
+        return false;
+    const auto discard = qScopeGuard([&] { fs::discard(entry.folder, fresh); });
+    if (fs::takeOverIdentity(file, fresh.file) != 0)
+        return false;
+    qint64 written = 0;
+    int error = writeAll(fresh.file, bytes, 0, written);
+    if (!error)
+        error = fs::syncData(fresh.file);
+    if (isNoRoom(error))
+        return false;
+    if (error)
+        refuseFor(shown, error);
+    if (const int error = fs::replaceEntry(entry.folder, fresh, entry.name, file))
+        refuseFor(shown, error);
+    fs::syncFolder(entry.folder);
+    return true;
+}
+
+void PageFile::Private::writeInPlace(QByteArrayView bytes)
+{
+    const QString folder = backupFolder();
+    const QString noBackup = QStringLiteral("Не удаётся создать резервную копию в папке \"%1\".")
+                                 .arg(QDir::toNativeSeparators(folder));
+    fs::Handle backups;
+    fs::LinkOwner link;
+    if (const int error = fs::openFolder(folder, backups, link)) {
+        if (error == fs::LinkRefused)
+            refuse(shown, QStringLiteral("нет папки для резервной копии"),
+                   untrustedLinkReason(link.link, link.owner) + u'\n' + noBackup);
+        refuseFor(shown, error, noBackup);
+    }
+    // A synced copy of the old bytes, named after the page and the time.
+    const QString stem = entry.name + u'.' +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name;
+    fs::Handle backup;
+    for (int n = 0; !backup.isOpen(); ++n) {
+        name = n ? stem + u'-' + QString::number(n) : stem;
+        const int error = fs::createFile(backups, name, true, backup);
+        if (error && error != EEXIST)
+            refuseFor(shown, error, noBackup);
+    }
+    int error = copyBytes(file, backup, state.size);
+    if (!error)
+        error = fs::syncData(backup);
+    if (error) {
+        fs::removeFile(backups, name);
+        refuseFor(shown, error, noBackup);
+    }
+    fs::syncFolder(backups);
+    const QString where = QDir::toNativeSeparators(folder + u'/' + name);
+
+    if (const int error = fs::reserveSpace(file, bytes.size())) {
+        fs::truncate(file, state.size);
+        fs::removeFile(backups, name);
+        refuseFor(shown, error);
+    }
+    qint64 written = 0;
+    error = writeAll(file, bytes, 0, written, inPlaceWriteLimit);
+    if (!error && truncationFails)
+        error = EIO;
+    if (!error)
+        error = fs::truncate(file, bytes.size());
+    if (!error)
+        error = fs::syncData(file);
+    if (!error) {
+        fs::removeFile(backups, name);
+        return;
+    }
+    const bool restored = copyBytes(backup, file, state.size) == 0 &&
+                          fs::truncate(file, state.size) == 0 && fs::syncData(file) == 0;
+    refuseFor(shown, error,
+              restored ? QStringLiteral("Прежнее содержимое файла восстановлено; "
+                                        "его копия сохранена в \"%1\".")
+                             .arg(where)
+                       : QStringLiteral("Файл мог остаться записанным не полностью; "
+                                        "прежнее содержимое сохранено в \"%1\".")
+                             .arg(where));
+}
+
 void saveFileSafely(const QString& path, QByteArrayView bytes)
 {
-    const QFileInfo link(path);
-    const QString target = link.exists() ? link.canonicalFilePath() : link.absoluteFilePath();
-    const QString shown = QDir::toNativeSeparators(path);
-    const QFileInfo info(target);
-    if (!info.exists()) {
-        replaceFile(target, shown, bytes, nullptr);
-        return;
-    }
-    if (!info.isFile())
-        refuseNotRegular(shown);
-    if (isWriteProtected(target))
-        refuse(shown, QStringLiteral("файл только для чтения"));
-
-    QFile page;
-    if (const int error =
-            openRegularFile(page, target, QIODevice::ReadWrite | QIODevice::Unbuffered)) {
-        switch (error) {
-        case ENOENT:
-            refuse(shown, QStringLiteral("файл не найден"));
-        case EACCES:
-        case EPERM:
-            refuse(shown, QStringLiteral("файл только для чтения"));
-        case EISDIR:
-            refuseNotRegular(shown);
-        default:
-            refuseFor(shown, error, QString());
-        }
-    }
-    if (renameMayKeepFile(page, target) && replaceFile(target, shown, bytes, &page))
-        return;
-    writeInPlace(page, target, shown, bytes);
+    PageFile(path).write(bytes);
 }
 
 QString backupFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
-           QStringLiteral("/backups");
+    // Without a home, Qt's cache location starts with two slashes.
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+                           QStringLiteral("/backups"));
 }
 
 void setInPlaceWriteLimit(qint64 bytes)
 {
     inPlaceWriteLimit = bytes;
+}
+
+void setInPlaceTruncationFails(bool fails)
+{
+    truncationFails = fails;
+}
+
+void setBeforeWriteHook(std::function<void()> hook)
+{
+    beforeWriteHook = std::move(hook);
 }
 
 } // namespace velmarin

@@ -3,15 +3,47 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 namespace velmarin {
 
-// Gives the file the bytes as its new content and leaves it the same file. Where a rename keeps
-// everything a user sees (one link, a writable folder, owner, group, mode, ACL and extended
-// attributes), it is replaced in one step through a synced temporary file beside it; otherwise,
-// or when the disk has no room for a second copy, it is written in place after a synced backup
-// copy in backupFolder(). A symbolic link's target is written; a FIFO or a device is refused
-// without blocking. Throws WriteFailure: the old content is then in place unless its reason
-// says where the backup copy lies.
+// A page opened once and never looked up by its name again: read, checked and written through
+// the one handle. A symbolic link at its name (or on the way to it) is followed only where this
+// user, root or the owner of the link's folder made it. While open, the page holds an advisory
+// lock against other writers. Not for two threads at once.
+class PageFile
+{
+public:
+    // Throws Failure when the page cannot be opened or read, or is not a regular file (a FIFO or
+    // a device is never opened); WriteFailure when it can be read but not written: read-only,
+    // locked by another program, or reached through a link that is not followed.
+    explicit PageFile(const QString& path);
+    ~PageFile();
+    PageFile(const PageFile&) = delete;
+    PageFile& operator=(const PageFile&) = delete;
+
+    // The whole page, behind `room` bytes left free in front of it for what is put before it.
+    // Each piece is shown to `piece` as it comes in. Throws Failure when the page cannot be read,
+    // WriteFailure when another program changes it meanwhile.
+    QByteArray read(qsizetype room = 0, const std::function<void(QByteArrayView)>& piece = nullptr);
+
+    // Gives the page the bytes as its new content and leaves it the same file. Where a rename
+    // keeps everything a user sees (one link, a writable folder, owner, group, mode, ACL and
+    // extended attributes), it is replaced in one step through a synced temporary file in its
+    // folder; otherwise, or when the disk has no room for a second copy, it is written in place
+    // after a synced backup copy in backupFolder(). Nothing is written where its name no longer
+    // names the file opened, or the file changed since it was read (or opened). Throws
+    // WriteFailure: the old content is then in place unless its reason says where the backup
+    // copy lies.
+    void write(QByteArrayView bytes);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// Opens the page and writes the bytes as PageFile does.
 void saveFileSafely(const QString& path, QByteArrayView bytes);
 
 // Where the backup copies of pages written in place are kept; a copy is removed once its page
@@ -21,5 +53,12 @@ QString backupFolder();
 // For tests: in-place writes stop after this many bytes of the page, as on a failing disk;
 // negative for no limit.
 void setInPlaceWriteLimit(qint64 bytes);
+
+// For tests: truncating the page written in place fails, as on a failing disk.
+void setInPlaceTruncationFails(bool fails);
+
+// For tests: runs as a page's write begins, after it was read and before anything is written or
+// checked: the test's other program acts then. Set only while no page is written.
+void setBeforeWriteHook(std::function<void()> hook);
 
 } // namespace velmarin

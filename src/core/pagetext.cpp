@@ -44,47 +44,70 @@ qsizetype loneBreaks(QByteArrayView bytes)
     return loneLf + cr - pairs;
 }
 
-// The bytes with their lone CRs and LFs made into pairs, given how many there are.
-QByteArray pairBreaks(QByteArrayView bytes, qsizetype lone)
+// Copies the bytes to `to` with their lone CRs and LFs made into pairs. `to` may lie in the same
+// buffer before `from`, by at least as many bytes as there are lone breaks: each piece is then
+// moved only over bytes already read.
+void pairBreaks(const char* from, qsizetype size, char* to)
 {
-    QByteArray out;
-    out.reserve(bytes.size() + lone);
-    const char* const end = bytes.data() + bytes.size();
-    const char* start = bytes.data();
+    const char* const end = from + size;
+    const char* start = from;
     const char* lf = nullptr;
-    for (const char* p = lone ? nextBreak(start, end, lf) : end; p < end;
-         p = nextBreak(p, end, lf)) {
+    for (const char* p = nextBreak(start, end, lf); p < end; p = nextBreak(p, end, lf)) {
         if (*p == '\r' && p + 1 < end && p[1] == '\n') {
             p += 2;
             continue;
         }
-        out.append(start, p - start);
-        out.append("\r\n", 2);
+        std::memmove(to, start, size_t(p - start));
+        to += p - start;
+        *to++ = '\r';
+        *to++ = '\n';
         start = ++p;
     }
-    out.append(start, end - start);
-    return out;
+    std::memmove(to, start, size_t(end - start));
 }
 
 } // namespace
 
 QByteArray crlfLineBreaks(QByteArrayView bytes)
 {
-    return pairBreaks(bytes, loneBreaks(bytes));
+    QByteArray out(bytes.size() + loneBreaks(bytes), Qt::Uninitialized);
+    pairBreaks(bytes.data(), bytes.size(), out.data());
+    return out;
 }
 
 QByteArray spliceHead(QStringView head, QByteArray page, PageEncoding encoding)
 {
-    // Pages can be large: the tail stays in the page's own buffer where it can.
-    const QByteArrayView bom = utf8ByteOrderMark(page);
+    return spliceEncodedHead(encodeText(head, encoding), std::move(page));
+}
+
+QByteArray spliceEncodedHead(QByteArrayView head, QByteArray buffer, qsizetype start)
+{
+    const QByteArrayView page = QByteArrayView(buffer).sliced(start);
+    const QByteArray bom = utf8ByteOrderMark(page).toByteArray();
     const qsizetype body = bodyTagPosition(page);
     const qsizetype cut = body > 0 ? body : bom.size();
-    const QByteArray front = bom.toByteArray() + encodeText(head, encoding);
-    if (cut > 0)
-        page.remove(0, cut);
-    if (const qsizetype lone = loneBreaks(page))
-        page = pairBreaks(page, lone);
-    return page.prepend(front);
+    const qsizetype tailSize = page.size() - cut;
+    const qsizetype lone = loneBreaks(page.sliced(cut));
+    const qsizetype front = bom.size() + head.size();
+    qsizetype tail = start + cut;
+    if (tail < front + lone) {
+        // Too little room in front: the tail moves back into room made at the end, which for a
+        // big buffer the system maps anew rather than copies.
+        const qsizetype moved = front + lone;
+        buffer.reserve(moved + tailSize);
+        buffer.resize(moved + tailSize);
+        std::memmove(buffer.data() + moved, buffer.constData() + tail, size_t(tailSize));
+        tail = moved;
+    }
+    char* const data = buffer.data();
+    const qsizetype at = tail - lone;
+    if (lone)
+        pairBreaks(data + tail, tailSize, data + at);
+    std::memcpy(data + at - front, bom.constData(), size_t(bom.size()));
+    std::memcpy(data + at - front + bom.size(), head.data(), size_t(head.size()));
+    // Dropping bytes at the front moves no byte.
+    buffer.remove(0, at - front);
+    return buffer;
 }
 
 QByteArray newPage(QStringView head, PageEncoding encoding)

@@ -19,6 +19,12 @@ const char* nextBreak(const char* p, const char* end, const char*& lf);
 QByteArray spliceHead(QStringView head, QByteArray page,
                       PageEncoding encoding = PageEncoding::Windows1251);
 
+// The same with the head's bytes, for a page read into the buffer from `start` on. The bytes
+// before it are room for the head: where the new head and the paired breaks fit in that room and
+// the old head, the page is spliced where it lies, else the buffer grows at its end once. Either
+// way the page is never held twice.
+QByteArray spliceEncodedHead(QByteArrayView head, QByteArray buffer, qsizetype start = 0);
+
 // A new page: the head text alone, each of its lines ending in CR LF.
 QByteArray newPage(QStringView head, PageEncoding encoding = PageEncoding::Windows1251);
 

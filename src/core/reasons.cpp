@@ -1,5 +1,7 @@
 #include "core/reasons.h"
 
+#include <QDir>
+
 #include <cerrno>
 
 namespace velmarin {
@@ -43,6 +45,14 @@ bool isNoRoom(int error)
         return true;
 #endif
     return error == ENOSPC;
+}
+
+QString untrustedLinkReason(const QString& link, const QString& owner)
+{
+    return QStringLiteral("Ссылка \"%1\" принадлежит пользователю %2, а программа переходит "
+                          "только по ссылкам, которые принадлежат вам, администратору (root) или "
+                          "владельцу папки, где лежит ссылка.")
+        .arg(QDir::toNativeSeparators(link), owner);
 }
 
 } // namespace velmarin

@@ -11,4 +11,7 @@ QString reasonText(int error, const QString& otherwise = {});
 // Whether the error says the disk or the user's quota has no room left.
 bool isNoRoom(int error);
 
+// Why a page is not reached through a symbolic link: who made it.
+QString untrustedLinkReason(const QString& link, const QString& owner);
+
 } // namespace velmarin
