@@ -1,3 +1,4 @@
+#include "core/apply.h"
 #include "core/failure.h"
 #include "core/pagefile.h"
 #include "core/pagesave.h"
@@ -14,6 +15,8 @@
 #include <QTest>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -120,6 +123,9 @@ private slots:
     void fullDisk_data();
     void fullDisk();
     void saysWhenFileSystemIsReadOnly();
+    void withstandsOtherPrograms_data();
+    void withstandsOtherPrograms();
+    void waitsForNoOtherWriter();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -723,6 +729,202 @@ void TestPageSave::saysWhenFileSystemIsReadOnly()
         QCOMPARE(failure.reason(), QStringLiteral("Файловая система доступна только для чтения."));
     }
     QCOMPARE(bytesOf(page), Old);
+}
+
+void TestPageSave::withstandsOtherPrograms_data()
+{
+    QTest::addColumn<QString>("applied");
+    QTest::addColumn<bool>("afterRead");
+    QTest::addColumn<QString>("attack");
+    QTest::addColumn<bool>("asOther");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("writtenAt");
+
+    const QString replaced =
+        QStringLiteral("Другая программа заменила файл, пока он записывался: ничего не записано. "
+                       "Нажмите «Применить» ещё раз, чтобы записать новый файл.");
+    const QString changed =
+        QStringLiteral("Страницу изменила другая программа после того, как она была прочитана: "
+                       "ничего не записано. Нажмите «Применить» ещё раз, чтобы прочитать её "
+                       "новую версию.");
+    const auto untrusted = [](const char* link) {
+        return QStringLiteral("Ссылка \"%1\" принадлежит пользователю %2, а программа переходит "
+                              "только по ссылкам, которые принадлежат вам, администратору (root) "
+                              "или владельцу папки, где лежит ссылка.")
+            .arg(QString::fromLatin1(link))
+            .arg(OtherUser);
+    };
+    const QString toSecret = QStringLiteral("ln -s ../secret/shadow site/link.htm");
+
+    // Before «Применить»: what the name leads to when the page is opened.
+    QTest::newRow("another user's link to a private file")
+        << "site/link.htm" << false << toSecret << true << untrusted("@/site/link.htm") << "";
+    QTest::newRow("the user's own link to the page")
+        << "site/link.htm" << false << "ln -s index.htm site/link.htm" << false << ""
+        << "site/index.htm";
+    QTest::newRow("a link of the folder's owner")
+        << "site/link.htm" << false << "ln -s index.htm site/link.htm" << true << ""
+        << "site/index.htm";
+    QTest::newRow("another user's link as a folder on the way")
+        << "site/shared/shadow" << false << "ln -s ../secret site/shared" << true
+        << untrusted("@/site/shared") << "";
+    QTest::newRow("a FIFO at the name")
+        << "site/index.htm" << false << "rm site/index.htm && mkfifo site/index.htm" << false
+        << "error report"
+        << "";
+    // After the page was read, before anything is written.
+    const QString asLink =
+        QStringLiteral("mv site/index.htm site/index.old && ln -s ../secret/shadow site/index.htm");
+    QTest::newRow("the name swapped for a link")
+        << "site/index.htm" << true << asLink << false << replaced << "";
+    QTest::newRow("the name swapped for a link, page written in place")
+        << "site/index.htm" << true << "in place: " + asLink << false << replaced << "";
+    QTest::newRow("the name exchanged with another file")
+        << "site/index.htm" << true << "exchange" << false << replaced << "";
+    QTest::newRow("a folder on the way swapped for a link: the page itself written")
+        << "site/sub/page.htm" << true << "mv site/sub site/sub.old && ln -s ../secret site/sub"
+        << false << ""
+        << "site/sub.old/page.htm";
+    QTest::newRow("a colleague's new version written")
+        << "site/index.htm" << true << "printf colleague >site/index.htm" << false << changed << "";
+    QTest::newRow("a colleague's new version written, page written in place")
+        << "site/index.htm" << true << "in place: printf colleague >site/index.htm" << false
+        << changed << "";
+    QTest::newRow("a colleague's new version saved under the name")
+        << "site/index.htm" << true
+        << "printf colleague >site/saved && mv site/saved site/index.htm" << false << replaced
+        << "";
+    QTest::newRow("a FIFO swapped in")
+        << "site/index.htm" << true << "mv site/index.htm site/index.old && mkfifo site/index.htm"
+        << false << replaced << "";
+    QTest::newRow("a device swapped in")
+        << "site/index.htm" << true
+        << "mv site/index.htm site/index.old && mknod site/index.htm c 1 3" << false << replaced
+        << "";
+}
+
+// Another program of another user, or of this one, acts on the page's folder before «Применить»
+// or between the read and the write. Every file but the page stays as that program left it, no
+// file appears, and the page is written as asked or not at all.
+void TestPageSave::withstandsOtherPrograms()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("the links, FIFOs and devices played here are Unix ones");
+#else
+    QFETCH(QString, applied);
+    QFETCH(bool, afterRead);
+    QFETCH(QString, attack);
+    QFETCH(bool, asOther);
+    QFETCH(QString, reason);
+    QFETCH(QString, writtenAt);
+    // A second name makes the page be written in place.
+    const bool inPlace = attack.startsWith(u"in place: ");
+    attack.remove(QStringLiteral("in place: "));
+    if ((asOther || attack.contains(u"mknod")) && !isRoot())
+        QSKIP("another user's files and devices are made as root");
+    const QString top = m_dir->path();
+    reason.replace(u'@', top);
+    const QString head = QStringLiteral("<HTML><HEAD></HEAD>\r\n");
+    const QByteArray written = "<HTML><HEAD></HEAD>\r\n<body>old</body></html>";
+    QVERIFY(QDir(top).mkpath(QStringLiteral("site/sub")));
+    QVERIFY(QDir(top).mkpath(QStringLiteral("secret")));
+    QVERIFY(writeBytes(top + QStringLiteral("/site/index.htm"), Old));
+    QVERIFY(writeBytes(top + QStringLiteral("/site/other.htm"), "<html><body>other"));
+    QVERIFY(writeBytes(top + QStringLiteral("/site/sub/page.htm"), Old));
+    QVERIFY(writeBytes(top + QStringLiteral("/secret/shadow"), "private"));
+    if (inPlace)
+        QVERIFY(hardLink(top + QStringLiteral("/site/index.htm"),
+                         top + QStringLiteral("/site/second.htm")));
+    QVERIFY(::chmod(QFile::encodeName(top + QStringLiteral("/secret")).constData(), 0700) == 0);
+    QVERIFY(::chmod(QFile::encodeName(top + QStringLiteral("/secret/shadow")).constData(), 0600) ==
+            0);
+    const bool folderOfOther = asOther && reason.isEmpty();
+    if (asOther) {
+        // The other user's own folder, or one anybody may write into, like /tmp.
+        const QString site = top + QStringLiteral("/site");
+        if (folderOfOther)
+            QVERIFY(giveTo(site, OtherUser, SharedGroup));
+        QVERIFY(::chmod(QFile::encodeName(site).constData(), folderOfOther ? 0755 : 01777) == 0);
+    }
+
+    QMap<QString, QByteArray> before;
+    const auto act = [&] {
+        if (attack == u"exchange") {
+            QCOMPARE(::renameat2(AT_FDCWD, QFile::encodeName(top + "/site/index.htm").constData(),
+                                 AT_FDCWD, QFile::encodeName(top + "/site/other.htm").constData(),
+                                 RENAME_EXCHANGE),
+                     0);
+        } else if (asOther) {
+            QVERIFY(
+                runAs(OtherUser, SharedGroup, QStringLiteral("cd '%1' && %2").arg(top, attack)));
+        } else {
+            QProcess shell;
+            shell.setWorkingDirectory(top);
+            shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), attack});
+            QVERIFY(shell.waitForFinished() && shell.exitCode() == 0);
+        }
+        before = treeOf(top);
+    };
+    if (afterRead)
+        setBeforeWriteHook(act);
+    else
+        act();
+    const auto noHook = qScopeGuard([] { setBeforeWriteHook(nullptr); });
+
+    QString outcome;
+    try {
+        applyHead(top + u'/' + applied, false, head);
+    } catch (const WriteFailure& failure) {
+        outcome = failure.reason();
+    } catch (const Failure& failure) {
+        outcome = QStringLiteral("error report");
+    }
+
+    QMap<QString, QByteArray> after = treeOf(top);
+    QCOMPARE(outcome, reason);
+    if (!writtenAt.isEmpty()) {
+        // Written as asked, the same file as before to its users.
+        const QByteArray old = before.take(writtenAt);
+        const QByteArray now = after.take(writtenAt);
+        QCOMPARE(now.chopped(written.size()), old.chopped(Old.size()));
+        QVERIFY(now.endsWith(written));
+    }
+    QCOMPARE(after, before);
+    QCOMPARE(backups(), QStringList());
+#endif
+}
+
+// A page another program holds a lock on is neither read nor written.
+void TestPageSave::waitsForNoOtherWriter()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("record locks are Unix ones here; on Windows the page's share mode keeps writers out");
+#else
+    const QString page = m_dir->filePath(QStringLiteral("page.htm"));
+    QVERIFY(writeBytes(page, Old));
+    {
+        PageFile first(page);
+        try {
+            PageFile second(page);
+            QFAIL("a page open for writing was opened again");
+        } catch (const WriteFailure& failure) {
+            QCOMPARE(failure.reason(),
+                     QStringLiteral("Файл занят другой программой или системой."));
+        }
+        first.write(New);
+    }
+    QCOMPARE(bytesOf(page), New);
+
+    // A program's classic record lock counts as well; it stops even its own process.
+    const int other = ::open(QFile::encodeName(page).constData(), O_RDWR);
+    QVERIFY(other >= 0);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    QCOMPARE(::fcntl(other, F_SETLK, &lock), 0);
+    QVERIFY_THROWS_EXCEPTION(WriteFailure, saveFileSafely(page, Old));
+    ::close(other);
+    QCOMPARE(bytesOf(page), New);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestPageSave)

@@ -34,6 +34,14 @@ constexpr qint64 Piece = 4 << 20;
     refuse(shown, reason, more.isEmpty() ? reason : reason + u'\n' + more);
 }
 
+[[noreturn]] void refuseChanged(const QString& shown)
+{
+    refuse(shown, QStringLiteral("его изменила другая программа"),
+           QStringLiteral("Страницу изменила другая программа после того, как она была прочитана: "
+                          "ничего не записано. Нажмите «Применить» ещё раз, чтобы прочитать "
+                          "её новую версию."));
+}
+
 [[noreturn]] void failToOpen(const QString& shown, const QString& why)
 {
     throw Failure(QStringLiteral("Не удаётся открыть файл \"%1\": %2").arg(shown, why));
@@ -77,6 +85,7 @@ struct PageFile::Private
     fs::Handle file;
     fs::FileState state;
 
+    void checkUnchanged() const;
     bool replace(QByteArrayView bytes);
     void writeInPlace(QByteArrayView bytes);
 };
@@ -109,6 +118,9 @@ PageFile::PageFile(const QString& path) : d(std::make_unique<Private>())
         refuseFor(d->shown, error);
     if (error)
         failToOpen(d->shown, qt_error_string(error));
+    // Two windows of this program, or any program that locks, never write it at once.
+    if (const int error = fs::lockForWriting(d->file))
+        refuseFor(d->shown, error);
 }
 
 PageFile::~PageFile() = default;
@@ -134,6 +146,11 @@ QByteArray PageFile::read(qsizetype room, const std::function<void(QByteArrayVie
         size += read;
     }
     buffer.resize(room + size);
+    fs::FileState now;
+    if (const int error = fs::stateOf(d->file, now))
+        fail(error);
+    if (!now.sameContent(d->state) || size != now.size)
+        refuseChanged(d->shown);
     return buffer;
 }
 
@@ -145,6 +162,25 @@ void PageFile::write(QByteArrayView bytes)
         d->replace(bytes))
         return;
     d->writeInPlace(bytes);
+}
+
+// Nothing is written where the page's name no longer names the file read, or the file changed
+// since: another program's save is never lost.
+void PageFile::Private::checkUnchanged() const
+{
+    fs::FileState named;
+    const int error = fs::entryState(entry.folder, entry.name, named);
+    if (error && error != ENOENT)
+        refuseFor(shown, error);
+    if (error || !named.sameFile(state))
+        refuse(shown, QStringLiteral("его заменила другая программа"),
+               QStringLiteral("Другая программа заменила файл, пока он записывался: ничего не "
+                              "записано. Нажмите «Применить» ещё раз, чтобы записать новый файл."));
+    fs::FileState now;
+    if (const int error = fs::stateOf(file, now))
+        refuseFor(shown, error);
+    if (!now.sameContent(state))
+        refuseChanged(shown);
 }
 
 // Replaces the page in one step. False where the new file would not be the same to its users or
@@ -166,6 +202,7 @@ bool PageFile::Private::replace(QByteArrayView bytes)
         return false;
     if (error)
         refuseFor(shown, error);
+    checkUnchanged();
     if (const int error = fs::replaceEntry(entry.folder, fresh, entry.name, file))
         refuseFor(shown, error);
     fs::syncFolder(entry.folder);
@@ -174,6 +211,8 @@ bool PageFile::Private::replace(QByteArrayView bytes)
 
 void PageFile::Private::writeInPlace(QByteArrayView bytes)
 {
+    // Checked before the backup copy is made, and again once it is, before the first byte.
+    checkUnchanged();
     const QString folder = backupFolder();
     const QString noBackup = QStringLiteral("Не удаётся создать резервную копию в папке \"%1\".")
                                  .arg(QDir::toNativeSeparators(folder));
@@ -205,6 +244,12 @@ void PageFile::Private::writeInPlace(QByteArrayView bytes)
     }
     fs::syncFolder(backups);
     const QString where = QDir::toNativeSeparators(folder + u'/' + name);
+    try {
+        checkUnchanged();
+    } catch (const WriteFailure&) {
+        fs::removeFile(backups, name);
+        throw;
+    }
 
     if (const int error = fs::reserveSpace(file, bytes.size())) {
         fs::truncate(file, state.size);
