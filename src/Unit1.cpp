@@ -320,8 +320,8 @@ void TForm1::BitBtn16Click()
 void TForm1::BitBtn17Click()
 {
     switchPage(ui->Panel9, ui->Panel10, Title);
-    ui->Memo3->setPlainText(
-        linesText(headBlockLines(*this, headEncoding(FileName, IsNewFile == 1))));
+    m_previewEncoding = headEncoding(FileName, IsNewFile == 1);
+    ui->Memo3->setPlainText(linesText(headBlockLines(*this, m_previewEncoding)));
     ui->Panel10->hide();
     ui->Panel11->show();
     // Focused before it is filled: a screen reader then announces the preview by its name.
@@ -345,8 +345,9 @@ void TForm1::BitBtn19Click()
     QApplication::setOverrideCursor(Qt::BusyCursor);
     m_slowApply->start();
     m_apply->setFuture(
-        QtConcurrent::run([path = FileName, isNew = IsNewFile == 1, head = editorText(ui->Memo4)] {
-            AppliedPage page = applyHead(path, isNew, head);
+        QtConcurrent::run([path = FileName, isNew = IsNewFile == 1, head = editorText(ui->Memo4),
+                           encoding = m_previewEncoding] {
+            AppliedPage page = applyHead(path, isNew, head, encoding);
             const qsizetype mark = utf8ByteOrderMark(page.bytes).size();
             return Written{indexPage(std::move(page.bytes), mark), page.encoding};
         }));

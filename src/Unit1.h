@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/pageencoding.h"
 #include "core/wizardvalues.h"
 
 #include <QWidget>
@@ -67,4 +68,6 @@ private:
     QFutureWatcher<Written>* m_apply;
     bool m_applying = false;
     QTimer* m_slowApply;
+    // The page's encoding as «Готово» found it, for which the preview was made.
+    velmarin::PageEncoding m_previewEncoding = velmarin::PageEncoding::Windows1251;
 };

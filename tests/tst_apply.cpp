@@ -86,6 +86,7 @@ private slots:
     void restartKeepsAnswers();
 
     void readOnlyFileIsLeftAlone();
+    void pageOfAnotherEncodingSinceReadyIsLeftAlone();
     void vanishedFileGoesToErrorReport_data();
     void vanishedFileGoesToErrorReport();
     void unreadableFileGoesToErrorReport();
@@ -518,6 +519,37 @@ void TestApply::readOnlyFileIsLeftAlone()
     QCOMPARE(bytesOf(page), old);
     QCOMPARE(previewText(*m_form), preview);
     checkButtonsReady();
+}
+
+void TestApply::pageOfAnotherEncodingSinceReadyIsLeftAlone()
+{
+    const QString page = copyFixture(QStringLiteral("utf8-cyrillic.htm"));
+    pick(page);
+    QVERIFY(forwardTo(*m_form, 11));
+    QVERIFY(previewText(*m_form).contains(QStringLiteral("charset=utf-8")));
+    const QString preview = previewText(*m_form);
+    const QByteArray now = cp1251("<html><head></head><body>Текст в windows-1251</body></html>");
+    QVERIFY(writeBytes(page, now));
+
+    ModalAnswers answers;
+    QVERIFY(apply(*m_form));
+
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(answers.seen[0].text,
+             WriteFailed + QStringLiteral("\nКодировка страницы изменилась после «Готово»: теперь "
+                                          "это windows-1251, а не utf-8. Ничего не записано. "
+                                          "Нажмите «Назад» и «Готово» ещё раз, чтобы заголовок "
+                                          "был составлен для новой кодировки."));
+    QCOMPARE(bytesOf(page), now);
+    QCOMPARE(previewText(*m_form), preview);
+    checkButtonsReady();
+
+    // Made again for the page as it is now, the head is written.
+    control<QPushButton>(*m_form, "BitBtn20")->click();
+    QVERIFY(forwardTo(*m_form, 11));
+    QVERIFY(apply(*m_form));
+    QVERIFY(bytesOf(page).contains("charset=windows-1251"));
+    checkButtonsDone();
 }
 
 void TestApply::vanishedFileGoesToErrorReport_data()

@@ -239,7 +239,7 @@ void TestEncoding::appliesInNamedEncoding()
     const QString path = m_dir.filePath(QStringLiteral("page.htm"));
     QVERIFY(writeBytes(path, page));
 
-    const AppliedPage applied = applyHead(path, false, head);
+    const AppliedPage applied = applyHead(path, false, head, headEncoding(path, false));
 
     QCOMPARE(bytesOf(path), written);
     QCOMPARE(applied.bytes, written);
@@ -264,7 +264,7 @@ void TestEncoding::refusesWidePages()
     QVERIFY(writeBytes(path, page));
 
     try {
-        applyHead(path, false, HeadAnsi);
+        applyHead(path, false, HeadAnsi, Ansi);
         QFAIL("a UTF-16 or UTF-32 page was written");
     } catch (const WriteFailure&) {
         QFAIL("the error report is for a page that cannot be read as it is");
@@ -328,30 +328,43 @@ void TestEncoding::headEncodingOfChosenPage()
     // A new page named utf-8 by the user gets its head alone, in UTF-8.
     const QString fresh = m_dir.filePath(QStringLiteral("fresh.htm"));
     QVERIFY(writeBytes(fresh, QByteArray()));
-    QCOMPARE(applyHead(fresh, true, HeadUtf8).bytes, HeadUtf8.toUtf8());
+    QCOMPARE(applyHead(fresh, true, HeadUtf8, Ansi).bytes, HeadUtf8.toUtf8());
     QCOMPARE(bytesOf(fresh), HeadUtf8.toUtf8());
 }
 
-// "Применить" reads the page afresh: what it is then counts, not what "Готово" found.
+// "Применить" reads the page afresh: one whose encoding changed since "Готово" is left alone,
+// unless the preview's Content-Type line was changed to name another.
 void TestEncoding::pageChangedAfterPreview()
 {
     const QString path = m_dir.filePath(QStringLiteral("changing.htm"));
     QVERIFY(writeBytes(path, utf8("<head></head><body>Привет")));
-    QCOMPARE(headEncoding(path, false), Utf8);
+    const PageEncoding found = headEncoding(path, false);
+    QCOMPARE(found, Utf8);
 
     const QByteArray now =
         cp1251("<head><title>Другая</title></head><body>Текст, длиннее прежнего");
     QVERIFY(writeBytes(path, now));
-    QCOMPARE(applyHead(path, false, HeadUtf8).bytes,
-             HeadUtf8.toUtf8() + cp1251("<body>Текст, длиннее прежнего"));
+    try {
+        applyHead(path, false, HeadUtf8, found);
+        QFAIL("a head naming UTF-8 was written over a windows-1251 page");
+    } catch (const WriteFailure& failure) {
+        QCOMPARE(failure.reason(),
+                 QStringLiteral("Кодировка страницы изменилась после «Готово»: теперь это "
+                                "windows-1251, а не utf-8. Ничего не записано. Нажмите «Назад» и "
+                                "«Готово» ещё раз, чтобы заголовок был составлен для новой "
+                                "кодировки."));
+    }
+    QCOMPARE(bytesOf(path), now);
+    QCOMPARE(applyHead(path, false, HeadAnsi, found).bytes,
+             encodeAnsi(HeadAnsi) + cp1251("<body>Текст, длиннее прежнего"));
 
     QVERIFY(writeBytes(path, QByteArray("\xFF\xFE<\0b\0", 6)));
-    QVERIFY_THROWS_EXCEPTION(Failure, applyHead(path, false, HeadUtf8));
+    QVERIFY_THROWS_EXCEPTION(Failure, applyHead(path, false, HeadUtf8, found));
     QCOMPARE(bytesOf(path), QByteArray("\xFF\xFE<\0b\0", 6));
 #ifdef Q_OS_UNIX
     QVERIFY(QFile::remove(path));
     QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0666) == 0);
-    QVERIFY_THROWS_EXCEPTION(Failure, applyHead(path, false, HeadUtf8));
+    QVERIFY_THROWS_EXCEPTION(Failure, applyHead(path, false, HeadUtf8, found));
 #endif
 }
 

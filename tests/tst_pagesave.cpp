@@ -873,7 +873,7 @@ void TestPageSave::withstandsOtherPrograms()
 
     QString outcome;
     try {
-        applyHead(top + u'/' + applied, false, head);
+        applyHead(top + u'/' + applied, false, head, PageEncoding::Windows1251);
     } catch (const WriteFailure& failure) {
         outcome = failure.reason();
     } catch (const Failure& failure) {

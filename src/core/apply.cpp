@@ -34,7 +34,8 @@ PageEncoding headEncoding(const QString& path, bool isNewFile)
     }
 }
 
-AppliedPage applyHead(const QString& path, bool isNewFile, const QString& headText)
+AppliedPage applyHead(const QString& path, bool isNewFile, const QString& headText,
+                      PageEncoding previewEncoding)
 {
     const PageEncoding encoding = namedEncoding(headText);
     if (isNewFile) {
@@ -52,13 +53,24 @@ AppliedPage applyHead(const QString& path, bool isNewFile, const QString& headTe
     PageFile file(path);
     const QByteArray head = encodeText(headText, encoding);
     const qsizetype room = head.size() + ByteOrderMark;
-    QByteArray buffer = file.read(room);
+    EncodingSniffer sniffer;
+    QByteArray buffer = file.read(room, [&sniffer](QByteArrayView piece) { sniffer.feed(piece); });
+    const QString shown = QDir::toNativeSeparators(path);
     const QString wide = wideEncodingName(QByteArrayView(buffer).sliced(room));
     if (!wide.isEmpty())
         throw Failure(QStringLiteral("Файл \"%1\" записан в кодировке %2, а программа изменяет "
                                      "только страницы в windows-1251 и UTF-8. Файл оставлен "
                                      "как был.")
-                          .arg(QDir::toNativeSeparators(path), wide));
+                          .arg(shown, wide));
+    // Changed by another program since «Готово»: a head that still names the old encoding would
+    // name the wrong one. A Content-Type line the user changed is written as asked.
+    if (encoding == previewEncoding && sniffer.result() != previewEncoding)
+        throw WriteFailure(
+            QStringLiteral("Не удаётся записать файл \"%1\": изменилась его кодировка").arg(shown),
+            QStringLiteral("Кодировка страницы изменилась после «Готово»: теперь это %1, а не %2. "
+                           "Ничего не записано. Нажмите «Назад» и «Готово» ещё раз, чтобы "
+                           "заголовок был составлен для новой кодировки.")
+                .arg(charsetName(sniffer.result()), charsetName(previewEncoding)));
     const AppliedPage page{spliceEncodedHead(head, std::move(buffer), room), encoding};
     file.write(page.bytes);
     return page;

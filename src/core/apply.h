@@ -21,9 +21,12 @@ struct AppliedPage
 PageEncoding headEncoding(const QString& path, bool isNewFile);
 
 // Writes the head text into the page (alone for a new page) in the encoding its Content-Type
-// line names. Needs no window: safe to call from any thread. Throws Failure for the error
-// report, or WriteFailure when an existing page cannot be written.
-AppliedPage applyHead(const QString& path, bool isNewFile, const QString& headText);
+// line names. previewEncoding is the one headEncoding() gave when the head was made: where the
+// page no longer has it and the head still names it, nothing is written. Needs no window: safe
+// to call from any thread. Throws Failure for the error report, or WriteFailure when an existing
+// page cannot be written.
+AppliedPage applyHead(const QString& path, bool isNewFile, const QString& headText,
+                      PageEncoding previewEncoding);
 
 // The program's message for a page that could not be written, with the reason on its own
 // lines when there is one.
