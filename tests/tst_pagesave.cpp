@@ -119,6 +119,8 @@ private slots:
     void shortWriteLeavesOldFile();
     void restoresPageWhenWriteFailsHalfway();
     void writesNothingWithoutBackup();
+    void keepsBackupsPrivate_data();
+    void keepsBackupsPrivate();
     void reportsFailedRename();
     void fullDisk_data();
     void fullDisk();
@@ -646,6 +648,101 @@ void TestPageSave::writesNothingWithoutBackup()
                          .toUtf8()),
              report.output.constData());
     QCOMPARE(bytesOf(page), Old);
+#endif
+}
+
+void TestPageSave::keepsBackupsPrivate_data()
+{
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("reason");
+
+    const QString io = QStringLiteral("Ошибка ввода-вывода: диск или носитель неисправен.\n"
+                                      "Прежнее содержимое файла восстановлено; его копия "
+                                      "сохранена в \"%1\".");
+    const QString notPrivate =
+        QStringLiteral("Папка резервных копий \"@/.qttest/cache/tst_pagesave/backups\" "
+                       "принадлежит не вам или открыта для записи другим пользователям: "
+                       "резервная копия в ней не создаётся, и файл не записан.");
+    const QString noRight = QStringLiteral("Нет прав на запись в папку или файл.\n"
+                                           "Не удаётся создать резервную копию в папке "
+                                           "\"@/.qttest/cache/tst_pagesave/backups\".");
+    QTest::newRow("made anew, each folder for this user alone") << "new" << io;
+    QTest::newRow("a name taken within the second: the next one") << "taken" << io;
+    QTest::newRow("a backup folder of another user") << "of another" << notPrivate;
+    QTest::newRow("a backup folder others may write") << "open" << notPrivate;
+    QTest::newRow("a home this user may not write") << "read-only" << noRight;
+    QTest::newRow("no home at all: the folder named as it is") << "none" << noRight;
+}
+
+void TestPageSave::keepsBackupsPrivate()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("the owners and modes of folders are Unix ones here");
+#else
+    QFETCH(QString, home);
+    QFETCH(QString, reason);
+    if ((home == u"of another" && !isRoot()) ||
+        ((home == u"read-only" || home == u"none") && isRoot()))
+        QSKIP(isRoot() ? "root may write any folder" : "a folder of another user is made by root");
+    const QString folder = m_dir->filePath(QStringLiteral("home"));
+    const QString backups = folder + QStringLiteral("/.qttest/cache/tst_pagesave/backups");
+    const QByteArray oldHome = qgetenv("HOME");
+    const auto homeBack = qScopeGuard([&] { qputenv("HOME", oldHome); });
+    QVERIFY(QDir().mkpath(home == u"new" ? folder : backups));
+    if (home == u"none")
+        qunsetenv("HOME");
+    else
+        qputenv("HOME", QFile::encodeName(folder));
+    QCOMPARE(backupFolder(),
+             home == u"none" ? QStringLiteral("/.qttest/cache/tst_pagesave/backups") : backups);
+    QStringList taken;
+    if (home == u"taken") {
+        // Every name the copy could have within the next seconds is taken but one apart.
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int second = 0; second < 3; ++second) {
+            taken << QStringLiteral("page.htm.") +
+                         now.addSecs(second).toString(QStringLiteral("yyyyMMdd-HHmmss"));
+            QVERIFY(writeBytes(backups + u'/' + taken.last(), "earlier"));
+        }
+    } else if (home == u"of another") {
+        QVERIFY(giveTo(backups, OtherUser, SharedGroup));
+    } else if (home == u"open") {
+        QVERIFY(::chmod(QFile::encodeName(backups).constData(), 0777) == 0);
+    } else if (home == u"read-only") {
+        QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-r"), folder + "/.qttest"});
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+    }
+    const QString page = m_dir->filePath(QStringLiteral("page.htm"));
+    QVERIFY(writeBytes(page, Old));
+    QVERIFY(hardLink(page, m_dir->filePath(QStringLiteral("second.htm"))));
+    setInPlaceWriteLimit(10);
+
+    QString outcome;
+    try {
+        saveFileSafely(page, QByteArray(4096, 'n'));
+    } catch (const WriteFailure& failure) {
+        outcome = failure.reason();
+    }
+
+    QCOMPARE(bytesOf(page), Old);
+    if (reason.startsWith(u"Ошибка")) {
+        // The copy stays for the failed write, in a file and folders for this user alone.
+        QStringList fresh = filesIn(backups);
+        for (const QString& name : taken)
+            fresh.removeOne(name);
+        QCOMPARE(fresh.size(), 1);
+        QCOMPARE(outcome, reason.arg(backups + u'/' + fresh.first()));
+        QCOMPARE(bytesOf(backups + u'/' + fresh.first()), Old);
+        QCOMPARE(identityOf(backups + u'/' + fresh.first()).mode, 0600u);
+        if (home == u"taken")
+            QVERIFY2(taken.contains(fresh.first().chopped(2)), qPrintable(fresh.first()));
+        else
+            for (QString made = backups; made != folder; made = QFileInfo(made).path())
+                QCOMPARE(identityOf(made).mode, 0700u);
+    } else {
+        QCOMPARE(outcome, reason.replace(u'@', home == u"none" ? QString() : folder));
+        QCOMPARE(filesIn(backups), QStringList());
+    }
 #endif
 }
 

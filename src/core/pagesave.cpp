@@ -224,6 +224,13 @@ void PageFile::Private::writeInPlace(QByteArrayView bytes)
                    untrustedLinkReason(link.link, link.owner) + u'\n' + noBackup);
         refuseFor(shown, error, noBackup);
     }
+    // Where someone else could take the copy away or put another in its place.
+    if (!fs::isPrivateFolder(backups))
+        refuse(shown, QStringLiteral("нет надёжной папки для резервной копии"),
+               QStringLiteral("Папка резервных копий \"%1\" принадлежит не вам или открыта для "
+                              "записи другим пользователям: резервная копия в ней не создаётся, "
+                              "и файл не записан.")
+                   .arg(QDir::toNativeSeparators(folder)));
     // A synced copy of the old bytes, named after the page and the time.
     const QString stem = entry.name + u'.' +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
