@@ -26,6 +26,8 @@ private slots:
     void bodyTag();
     void splicesHeadBeforeBody_data();
     void splicesHeadBeforeBody();
+    void splicesInTheRoomInFront_data();
+    void splicesInTheRoomInFront();
     void newPageEndsEveryLine_data();
     void newPageEndsEveryLine();
     void reportsUnreadableFile();
@@ -129,6 +131,53 @@ void TestPageFile::splicesHeadBeforeBody()
     QFETCH(QByteArray, page);
     QFETCH(QByteArray, result);
     QCOMPARE(spliceHead(QStringLiteral("З\r\n"), page), result);
+}
+
+void TestPageFile::splicesInTheRoomInFront_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<int>("room");
+    QTest::addColumn<QByteArray>("result");
+    QTest::addColumn<bool>("inPlace");
+
+    // The new head is "<HEAD></HEAD>\r\n", 15 bytes.
+    QTest::newRow("shorter than the old head, no room")
+        << QByteArray("<html><head><title>a long title</title></head><body>x") << 0
+        << QByteArray("<HEAD></HEAD>\r\n<body>x") << true;
+    QTest::newRow("longer than the old head, room for it")
+        << QByteArray("<head></head><body>x") << 18 << QByteArray("<HEAD></HEAD>\r\n<body>x")
+        << true;
+    QTest::newRow("lone breaks, room for them too")
+        << QByteArray("<body>\na\nb") << 17 << QByteArray("<HEAD></HEAD>\r\n<body>\r\na\r\nb")
+        << true;
+    QTest::newRow("byte order mark kept in front")
+        << QByteArray("\xEF\xBB\xBF<head></head><body>x") << 18
+        << QByteArray("\xEF\xBB\xBF<HEAD></HEAD>\r\n<body>x") << true;
+    QTest::newRow("longer, no room: the buffer grows")
+        << QByteArray("<body>x") << 0 << QByteArray("<HEAD></HEAD>\r\n<body>x") << false;
+    QTest::newRow("more lone breaks than room")
+        << QByteArray("<body>\n\n\n\r\r") << 15
+        << QByteArray("<HEAD></HEAD>\r\n<body>\r\n\r\n\r\n\r\n\r\n") << false;
+    QTest::newRow("empty page") << QByteArray() << 15 << QByteArray("<HEAD></HEAD>\r\n") << true;
+}
+
+// A page read behind room for its new head is spliced where it lies, never copied.
+void TestPageFile::splicesInTheRoomInFront()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(int, room);
+    QFETCH(QByteArray, result);
+    QFETCH(bool, inPlace);
+    QByteArray buffer(room + page.size(), 'r');
+    std::copy(page.cbegin(), page.cend(), buffer.begin() + room);
+    const char* const start = buffer.constData();
+    const qsizetype size = buffer.size();
+
+    const QByteArray spliced = spliceEncodedHead("<HEAD></HEAD>\r\n", std::move(buffer), room);
+
+    QCOMPARE(spliced, result);
+    if (inPlace)
+        QVERIFY(spliced.constData() >= start && spliced.constData() < start + qMax(size, 1));
 }
 
 void TestPageFile::newPageEndsEveryLine_data()

@@ -117,7 +117,8 @@ private slots:
     void createsNewPageOnlyAtItsName();
     void shortWriteLeavesOldFile_data();
     void shortWriteLeavesOldFile();
-    void restoresPageWhenWriteFailsHalfway();
+    void restoresPageWhenWriteFails_data();
+    void restoresPageWhenWriteFails();
     void writesNothingWithoutBackup();
     void keepsBackupsPrivate_data();
     void keepsBackupsPrivate();
@@ -150,6 +151,7 @@ void TestPageSave::init()
 void TestPageSave::cleanup()
 {
     setInPlaceWriteLimit(-1);
+    setInPlaceTruncationFails(false);
     // Folders a test made unwritable must not stop the clean-up.
     QProcess::execute(QStringLiteral("chmod"), {"-R", "u+rwx", m_dir->path()});
     m_dir.reset();
@@ -589,17 +591,36 @@ void TestPageSave::shortWriteLeavesOldFile()
 #endif
 }
 
-void TestPageSave::restoresPageWhenWriteFailsHalfway()
+void TestPageSave::restoresPageWhenWriteFails_data()
 {
-#ifndef Q_OS_UNIX
-    QSKIP("the page is written in place through a Unix hard link");
-#else
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<bool>("truncationFails");
+    QTest::addColumn<QString>("restore");
+
+    const QString restored = QStringLiteral("Прежнее содержимое файла восстановлено; его копия "
+                                            "сохранена в \"%1\".");
+    // The disk fails every write from that byte of the page on, the restore's own too.
+    QTest::newRow("at the page's first byte: only the size to restore") << 0ll << false << restored;
+    QTest::newRow("half-way through the old bytes") << qint64(Old.size() / 2) << false << restored;
+    QTest::newRow("past the old bytes") << qint64(Old.size() + 100) << false << restored;
+    QTest::newRow("half-way, and the old size cannot be restored")
+        << qint64(Old.size() / 2) << true
+        << QStringLiteral("Прежнее содержимое файла записано обратно, но вернуть файлу прежний "
+                          "размер не удалось: в его конце могли остаться лишние байты. Копия "
+                          "прежнего содержимого сохранена в \"%1\".");
+}
+
+void TestPageSave::restoresPageWhenWriteFails()
+{
+    QFETCH(qint64, limit);
+    QFETCH(bool, truncationFails);
+    QFETCH(QString, restore);
+    // A second name makes the page be written in place.
     const QString page = m_dir->filePath(QStringLiteral("page.htm"));
     QVERIFY(writeBytes(page, Old));
-    QVERIFY(::link(QFile::encodeName(page).constData(),
-                   QFile::encodeName(m_dir->filePath(QStringLiteral("other.htm"))).constData()) ==
-            0);
-    setInPlaceWriteLimit(10);
+    QVERIFY(hardLink(page, m_dir->filePath(QStringLiteral("other.htm"))));
+    setInPlaceWriteLimit(limit);
+    setInPlaceTruncationFails(truncationFails);
 
     QString reason;
     try {
@@ -609,14 +630,17 @@ void TestPageSave::restoresPageWhenWriteFailsHalfway()
         reason = failure.reason();
     }
 
-    QCOMPARE(bytesOf(page), Old);
+    // Compared byte for byte: the restore is not taken on its word.
+    if (truncationFails)
+        QVERIFY(bytesOf(page).startsWith(Old));
+    else
+        QCOMPARE(bytesOf(page), Old);
     QCOMPARE(backups().size(), 1);
     const QString backup = QDir::toNativeSeparators(backupFolder() + u'/' + backups().first());
-    QCOMPARE(reason, QStringLiteral("Ошибка ввода-вывода: диск или носитель неисправен.\n"
-                                    "Прежнее содержимое файла восстановлено; его копия "
-                                    "сохранена в \"%1\".")
-                         .arg(backup));
+    QCOMPARE(reason, QStringLiteral("Ошибка ввода-вывода: диск или носитель неисправен.\n") +
+                         restore.arg(backup));
     QCOMPARE(bytesOf(backup), Old);
+#ifdef Q_OS_UNIX
     // The page may be private.
     QCOMPARE(identityOf(backup).mode, 0600u);
 #endif

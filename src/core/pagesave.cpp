@@ -47,19 +47,22 @@ constexpr qint64 Piece = 4 << 20;
     throw Failure(QStringLiteral("Не удаётся открыть файл \"%1\": %2").arg(shown, why));
 }
 
-// The whole of the bytes at the offset, or the errno; written says how far they got.
+// The whole of the bytes at the offset, or the errno; written says how far they got. Where a
+// limit is set, nothing is written past that byte of the file, as on a disk failing from there.
 int writeAll(const fs::Handle& file, QByteArrayView bytes, qint64 offset, qint64& written,
              qint64 limit = -1)
 {
-    if (limit >= 0 && bytes.size() > limit) {
-        const int error = fs::writeAt(file, bytes.data(), limit, offset, written);
+    if (limit >= 0 && offset + bytes.size() > limit) {
+        const int error =
+            fs::writeAt(file, bytes.data(), qMax<qint64>(limit - offset, 0), offset, written);
         return error ? error : EIO;
     }
     return fs::writeAt(file, bytes.data(), bytes.size(), offset, written);
 }
 
-// Copies size bytes from the start of one file to the other, piece by piece.
-int copyBytes(const fs::Handle& from, const fs::Handle& to, qint64 size)
+// Copies size bytes from the start of one file to the other, piece by piece; writes stop at the
+// limit as writeAll's do.
+int copyBytes(const fs::Handle& from, const fs::Handle& to, qint64 size, qint64 limit = -1)
 {
     QByteArray piece(qMin(size, Piece), Qt::Uninitialized);
     for (qint64 at = 0; at < size;) {
@@ -69,12 +72,42 @@ int copyBytes(const fs::Handle& from, const fs::Handle& to, qint64 size)
             return error;
         if (read == 0)
             return EIO;
-        if (const int error = fs::writeAt(to, piece.data(), read, at, written))
+        if (const int error = writeAll(to, QByteArrayView(piece).first(read), at, written, limit))
             return error;
         at += read;
     }
     return 0;
 }
+
+// Whether the two files hold the same size bytes.
+bool sameBytes(const fs::Handle& a, const fs::Handle& b, qint64 size)
+{
+    QByteArray one(qMin(size, Piece), Qt::Uninitialized);
+    QByteArray other(one.size(), Qt::Uninitialized);
+    for (qint64 at = 0; at < size;) {
+        qint64 read = 0;
+        qint64 readOther = 0;
+        const qint64 want = qMin(Piece, size - at);
+        if (fs::readAt(a, one.data(), want, at, read) != 0 ||
+            fs::readAt(b, other.data(), read, at, readOther) != 0 || read == 0 ||
+            readOther != read ||
+            QByteArrayView(one).first(read) != QByteArrayView(other).first(read))
+            return false;
+        at += read;
+    }
+    return true;
+}
+
+// The copy of a page's old bytes while it is written in place.
+struct Backup
+{
+    fs::Handle folder;
+    QString name;
+    fs::Handle file;
+    QString shown;
+
+    void remove() { fs::removeFile(folder, name); }
+};
 
 } // namespace
 
@@ -87,7 +120,10 @@ struct PageFile::Private
 
     void checkUnchanged() const;
     bool replace(QByteArrayView bytes);
+    Backup makeBackup() const;
+    int cutTo(qint64 size) const;
     void writeInPlace(QByteArrayView bytes);
+    QString restore(const Backup& backup, qint64 written) const;
 };
 
 PageFile::PageFile(const QString& path) : d(std::make_unique<Private>())
@@ -209,81 +245,109 @@ bool PageFile::Private::replace(QByteArrayView bytes)
     return true;
 }
 
-void PageFile::Private::writeInPlace(QByteArrayView bytes)
+// A synced copy of the page's old bytes in the backup folder, named after the page and the time.
+Backup PageFile::Private::makeBackup() const
 {
-    // Checked before the backup copy is made, and again once it is, before the first byte.
-    checkUnchanged();
+    Backup backup;
     const QString folder = backupFolder();
     const QString noBackup = QStringLiteral("Не удаётся создать резервную копию в папке \"%1\".")
                                  .arg(QDir::toNativeSeparators(folder));
-    fs::Handle backups;
     fs::LinkOwner link;
-    if (const int error = fs::openFolder(folder, backups, link)) {
+    if (const int error = fs::openFolder(folder, backup.folder, link)) {
         if (error == fs::LinkRefused)
             refuse(shown, QStringLiteral("нет папки для резервной копии"),
                    untrustedLinkReason(link.link, link.owner) + u'\n' + noBackup);
         refuseFor(shown, error, noBackup);
     }
     // Where someone else could take the copy away or put another in its place.
-    if (!fs::isPrivateFolder(backups))
+    if (!fs::isPrivateFolder(backup.folder))
         refuse(shown, QStringLiteral("нет надёжной папки для резервной копии"),
                QStringLiteral("Папка резервных копий \"%1\" принадлежит не вам или открыта для "
                               "записи другим пользователям: резервная копия в ней не создаётся, "
                               "и файл не записан.")
                    .arg(QDir::toNativeSeparators(folder)));
-    // A synced copy of the old bytes, named after the page and the time.
+    // A name taken, by a copy kept from a failed write within the same second, is passed over.
     const QString stem = entry.name + u'.' +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString name;
-    fs::Handle backup;
-    for (int n = 0; !backup.isOpen(); ++n) {
-        name = n ? stem + u'-' + QString::number(n) : stem;
-        const int error = fs::createFile(backups, name, true, backup);
+    for (int n = 0; !backup.file.isOpen(); ++n) {
+        backup.name = n ? stem + u'-' + QString::number(n) : stem;
+        const int error = fs::createFile(backup.folder, backup.name, true, backup.file);
         if (error && error != EEXIST)
             refuseFor(shown, error, noBackup);
     }
-    int error = copyBytes(file, backup, state.size);
+    int error = copyBytes(file, backup.file, state.size);
     if (!error)
-        error = fs::syncData(backup);
+        error = fs::syncData(backup.file);
     if (error) {
-        fs::removeFile(backups, name);
+        backup.remove();
         refuseFor(shown, error, noBackup);
     }
-    fs::syncFolder(backups);
-    const QString where = QDir::toNativeSeparators(folder + u'/' + name);
+    fs::syncFolder(backup.folder);
+    backup.shown = QDir::toNativeSeparators(folder + u'/' + backup.name);
+    return backup;
+}
+
+int PageFile::Private::cutTo(qint64 size) const
+{
+    fs::FileState now;
+    // Some file systems refuse a truncation to the size a file already has.
+    if (fs::stateOf(file, now) == 0 && now.size == size)
+        return 0;
+    return truncationFails ? EIO : fs::truncate(file, size);
+}
+
+void PageFile::Private::writeInPlace(QByteArrayView bytes)
+{
+    // Checked before the backup copy is made, and again once it is, before the first byte.
+    checkUnchanged();
+    Backup backup = makeBackup();
     try {
         checkUnchanged();
     } catch (const WriteFailure&) {
-        fs::removeFile(backups, name);
+        backup.remove();
         throw;
     }
-
     if (const int error = fs::reserveSpace(file, bytes.size())) {
-        fs::truncate(file, state.size);
-        fs::removeFile(backups, name);
+        cutTo(state.size);
+        backup.remove();
         refuseFor(shown, error);
     }
     qint64 written = 0;
-    error = writeAll(file, bytes, 0, written, inPlaceWriteLimit);
-    if (!error && truncationFails)
-        error = EIO;
+    int error = writeAll(file, bytes, 0, written, inPlaceWriteLimit);
     if (!error)
-        error = fs::truncate(file, bytes.size());
+        error = cutTo(bytes.size());
     if (!error)
         error = fs::syncData(file);
     if (!error) {
-        fs::removeFile(backups, name);
+        backup.remove();
         return;
     }
-    const bool restored = copyBytes(backup, file, state.size) == 0 &&
-                          fs::truncate(file, state.size) == 0 && fs::syncData(file) == 0;
-    refuseFor(shown, error,
-              restored ? QStringLiteral("Прежнее содержимое файла восстановлено; "
-                                        "его копия сохранена в \"%1\".")
-                             .arg(where)
-                       : QStringLiteral("Файл мог остаться записанным не полностью; "
-                                        "прежнее содержимое сохранено в \"%1\".")
-                             .arg(where));
+    refuseFor(shown, error, restore(backup, written));
+}
+
+// Puts the old bytes back after a failed write and says how that went. Only the bytes the new
+// ones reached are written back, so that a disk failing from some byte on needs no write past
+// it; each step is tried whatever became of the others.
+QString PageFile::Private::restore(const Backup& backup, qint64 written) const
+{
+    const bool wroteBack =
+        copyBytes(backup.file, file, qMin(written, state.size), inPlaceWriteLimit) == 0;
+    const bool cut = cutTo(state.size) == 0;
+    const bool synced = fs::syncData(file) == 0;
+    fs::FileState now;
+    if (wroteBack && cut && synced && fs::stateOf(file, now) == 0 && now.size == state.size &&
+        sameBytes(file, backup.file, state.size))
+        return QStringLiteral("Прежнее содержимое файла восстановлено; его копия сохранена в "
+                              "\"%1\".")
+            .arg(backup.shown);
+    if (wroteBack && synced && !cut)
+        return QStringLiteral("Прежнее содержимое файла записано обратно, но вернуть файлу "
+                              "прежний размер не удалось: в его конце могли остаться лишние байты. "
+                              "Копия прежнего содержимого сохранена в \"%1\".")
+            .arg(backup.shown);
+    return QStringLiteral("Файл мог остаться записанным не полностью; прежнее содержимое "
+                          "сохранено в \"%1\".")
+        .arg(backup.shown);
 }
 
 void saveFileSafely(const QString& path, QByteArrayView bytes)
