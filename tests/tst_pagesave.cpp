@@ -51,9 +51,8 @@ QStringList backups()
     return filesIn(backupFolder());
 }
 
-#ifdef Q_OS_UNIX
 // Every entry under the folder as it stands, not following links: what it is, its owner, group
-// and mode, and its bytes or where it links to.
+// and mode (on Windows its attributes), and its bytes or where it links to.
 QMap<QString, QByteArray> treeOf(const QString& folder)
 {
     QMap<QString, QByteArray> tree;
@@ -61,20 +60,30 @@ QMap<QString, QByteArray> treeOf(const QString& folder)
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
+        QByteArray& entry = tree[QDir(folder).relativeFilePath(path)];
+#ifdef Q_OS_UNIX
         struct stat st;
         if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
             continue;
-        QByteArray& entry = tree[QDir(folder).relativeFilePath(path)];
         entry = QByteArray::number(st.st_uid) + ' ' + QByteArray::number(st.st_gid) + ' ' +
                 QByteArray::number(st.st_mode, 8) + ' ';
         if (S_ISREG(st.st_mode))
             entry += bytesOf(path);
         else if (S_ISLNK(st.st_mode))
             entry += QFile::encodeName(QFile::symLinkTarget(path));
+#else
+        entry = QByteArray::number(
+                    quint64(::GetFileAttributesW(qUtf16Printable(QDir::toNativeSeparators(path)))),
+                    16) +
+                ' ';
+        if (QFileInfo(path).isFile())
+            entry += bytesOf(path);
+#endif
     }
     return tree;
 }
 
+#ifdef Q_OS_UNIX
 // Runs the shell commands as another user, with that group as its only one: another user of the
 // same folders, doing what the test needs. Only root may.
 bool runAs(uint user, uint group, const QString& commands)
@@ -108,6 +117,8 @@ private slots:
     void keepsWindowsAccessList();
     void keepsHiddenAndSystemAttributes_data();
     void keepsHiddenAndSystemAttributes();
+    void withstandsOtherProgramsOnWindows_data();
+    void withstandsOtherProgramsOnWindows();
 #endif
     void writesThroughSymbolicLink();
     void refusesReadOnlyFileEvenForRoot();
@@ -122,6 +133,7 @@ private slots:
     void writesNothingWithoutBackup();
     void keepsBackupsPrivate_data();
     void keepsBackupsPrivate();
+    void takesTheNextFreeBackupName();
     void reportsFailedRename();
     void fullDisk_data();
     void fullDisk();
@@ -486,19 +498,18 @@ void TestPageSave::createsNewPageOnlyAtItsName_data()
 
     QTest::newRow("nothing: made empty") << "" << false << true;
     QTest::newRow("a page: emptied") << "page" << false << true;
+    QTest::newRow("a read-only page, even for root: refused") << "read-only" << false << false;
+#ifdef Q_OS_UNIX
     QTest::newRow("the user's link to a page: the page emptied") << "link" << false << true;
     QTest::newRow("another user's link to a page: refused") << "link" << true << false;
     QTest::newRow("the user's dangling link: nothing made") << "dangling" << false << false;
     QTest::newRow("another user's dangling link: nothing made") << "dangling" << true << false;
     QTest::newRow("a FIFO: refused without waiting") << "fifo" << false << false;
-    QTest::newRow("a read-only page, even for root: refused") << "read-only" << false << false;
+#endif
 }
 
 void TestPageSave::createsNewPageOnlyAtItsName()
 {
-#ifndef Q_OS_UNIX
-    QSKIP("links, FIFOs and other users are Unix ones here");
-#else
     QFETCH(QString, there);
     QFETCH(bool, byOther);
     QFETCH(bool, created);
@@ -510,18 +521,21 @@ void TestPageSave::createsNewPageOnlyAtItsName()
     const QString target = m_dir->filePath(QStringLiteral("private/target"));
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(QDir().mkpath(QFileInfo(target).path()));
-    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 01777) == 0);
     if (there == u"page" || there == u"read-only" || there == u"link")
         QVERIFY(writeBytes(there == u"link" ? target : page, Old));
+    if (there == u"read-only")
+        QVERIFY(QFile::setPermissions(page, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                                QFileDevice::ReadOther));
+#ifdef Q_OS_UNIX
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 01777) == 0);
     if (there == u"link" || there == u"dangling") {
         const QString command = QStringLiteral("ln -s '%1' '%2'").arg(target, page);
         QVERIFY(byOther ? runAs(OtherUser, SharedGroup, command)
                         : QProcess::execute(QStringLiteral("sh"), {"-c", command}) == 0);
     } else if (there == u"fifo") {
         QVERIFY(::mkfifo(QFile::encodeName(page).constData(), 0666) == 0);
-    } else if (there == u"read-only") {
-        QVERIFY(::chmod(QFile::encodeName(page).constData(), 0444) == 0);
     }
+#endif
     const QMap<QString, QByteArray> before = treeOf(m_dir->path());
 
     QString message;
@@ -542,7 +556,8 @@ void TestPageSave::createsNewPageOnlyAtItsName()
         rest.remove(QDir(m_dir->path()).relativeFilePath(emptied));
         QCOMPARE(after, rest);
     } else {
-        QVERIFY(message.startsWith(QStringLiteral("Не удаётся создать файл \"%1\": ").arg(page)));
+        QVERIFY(message.startsWith(QStringLiteral("Не удаётся создать файл \"%1\": ")
+                                       .arg(QDir::toNativeSeparators(page))));
         if (byOther)
             QVERIFY2(message.contains(QStringLiteral("Ссылка \"%1\" принадлежит пользователю %2")
                                           .arg(page)
@@ -550,7 +565,6 @@ void TestPageSave::createsNewPageOnlyAtItsName()
                      qPrintable(message));
         QCOMPARE(after, before);
     }
-#endif
 }
 
 void TestPageSave::shortWriteLeavesOldFile_data()
@@ -603,8 +617,8 @@ void TestPageSave::restoresPageWhenWriteFails_data()
     QTest::newRow("at the page's first byte: only the size to restore") << 0ll << false << restored;
     QTest::newRow("half-way through the old bytes") << qint64(Old.size() / 2) << false << restored;
     QTest::newRow("past the old bytes") << qint64(Old.size() + 100) << false << restored;
-    QTest::newRow("half-way, and the old size cannot be restored")
-        << qint64(Old.size() / 2) << true
+    QTest::newRow("past the old bytes, and the old size cannot be restored")
+        << qint64(Old.size() + 100) << true
         << QStringLiteral("Прежнее содержимое файла записано обратно, но вернуть файлу прежний "
                           "размер не удалось: в его конце могли остаться лишние байты. Копия "
                           "прежнего содержимого сохранена в \"%1\".");
@@ -691,7 +705,6 @@ void TestPageSave::keepsBackupsPrivate_data()
                                            "Не удаётся создать резервную копию в папке "
                                            "\"@/.qttest/cache/tst_pagesave/backups\".");
     QTest::newRow("made anew, each folder for this user alone") << "new" << io;
-    QTest::newRow("a name taken within the second: the next one") << "taken" << io;
     QTest::newRow("a backup folder of another user") << "of another" << notPrivate;
     QTest::newRow("a backup folder others may write") << "open" << notPrivate;
     QTest::newRow("a home this user may not write") << "read-only" << noRight;
@@ -719,16 +732,7 @@ void TestPageSave::keepsBackupsPrivate()
         qputenv("HOME", QFile::encodeName(folder));
     QCOMPARE(backupFolder(),
              home == u"none" ? QStringLiteral("/.qttest/cache/tst_pagesave/backups") : backups);
-    QStringList taken;
-    if (home == u"taken") {
-        // Every name the copy could have within the next seconds is taken but one apart.
-        const QDateTime now = QDateTime::currentDateTime();
-        for (int second = 0; second < 3; ++second) {
-            taken << QStringLiteral("page.htm.") +
-                         now.addSecs(second).toString(QStringLiteral("yyyyMMdd-HHmmss"));
-            QVERIFY(writeBytes(backups + u'/' + taken.last(), "earlier"));
-        }
-    } else if (home == u"of another") {
+    if (home == u"of another") {
         QVERIFY(giveTo(backups, OtherUser, SharedGroup));
     } else if (home == u"open") {
         QVERIFY(::chmod(QFile::encodeName(backups).constData(), 0777) == 0);
@@ -751,23 +755,49 @@ void TestPageSave::keepsBackupsPrivate()
     QCOMPARE(bytesOf(page), Old);
     if (reason.startsWith(u"Ошибка")) {
         // The copy stays for the failed write, in a file and folders for this user alone.
-        QStringList fresh = filesIn(backups);
-        for (const QString& name : taken)
-            fresh.removeOne(name);
+        const QStringList fresh = filesIn(backups);
         QCOMPARE(fresh.size(), 1);
         QCOMPARE(outcome, reason.arg(backups + u'/' + fresh.first()));
         QCOMPARE(bytesOf(backups + u'/' + fresh.first()), Old);
         QCOMPARE(identityOf(backups + u'/' + fresh.first()).mode, 0600u);
-        if (home == u"taken")
-            QVERIFY2(taken.contains(fresh.first().chopped(2)), qPrintable(fresh.first()));
-        else
-            for (QString made = backups; made != folder; made = QFileInfo(made).path())
-                QCOMPARE(identityOf(made).mode, 0700u);
+        for (QString made = backups; made != folder; made = QFileInfo(made).path())
+            QCOMPARE(identityOf(made).mode, 0700u);
     } else {
         QCOMPARE(outcome, reason.replace(u'@', home == u"none" ? QString() : folder));
         QCOMPARE(filesIn(backups), QStringList());
     }
 #endif
+}
+
+// A copy kept from a failed write within the same second never stops the next try.
+void TestPageSave::takesTheNextFreeBackupName()
+{
+    QVERIFY(QDir().mkpath(backupFolder()));
+    // Every name the copy could have within the next seconds is taken.
+    QStringList taken;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int second = 0; second < 3; ++second) {
+        taken << QStringLiteral("page.htm.") +
+                     now.addSecs(second).toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        QVERIFY(writeBytes(backupFolder() + u'/' + taken.last(), "earlier"));
+    }
+    const QString page = m_dir->filePath(QStringLiteral("page.htm"));
+    QVERIFY(writeBytes(page, Old));
+    QVERIFY(hardLink(page, m_dir->filePath(QStringLiteral("second.htm"))));
+    setInPlaceWriteLimit(10);
+
+    QVERIFY_THROWS_EXCEPTION(WriteFailure, saveFileSafely(page, QByteArray(4096, 'n')));
+
+    QStringList fresh = backups();
+    for (const QString& name : taken) {
+        QVERIFY(fresh.removeOne(name));
+        QCOMPARE(bytesOf(backupFolder() + u'/' + name), QByteArray("earlier"));
+    }
+    QCOMPARE(fresh.size(), 1);
+    QVERIFY2(taken.contains(fresh.first().chopped(2)) && fresh.first().endsWith(u"-1"),
+             qPrintable(fresh.first()));
+    QCOMPARE(bytesOf(backupFolder() + u'/' + fresh.first()), Old);
+    QCOMPARE(bytesOf(page), Old);
 }
 
 void TestPageSave::reportsFailedRename()
@@ -1018,9 +1048,6 @@ void TestPageSave::withstandsOtherPrograms()
 // A page another program holds a lock on is neither read nor written.
 void TestPageSave::waitsForNoOtherWriter()
 {
-#ifndef Q_OS_UNIX
-    QSKIP("record locks are Unix ones here; on Windows the page's share mode keeps writers out");
-#else
     const QString page = m_dir->filePath(QStringLiteral("page.htm"));
     QVERIFY(writeBytes(page, Old));
     {
@@ -1036,6 +1063,7 @@ void TestPageSave::waitsForNoOtherWriter()
     }
     QCOMPARE(bytesOf(page), New);
 
+#ifdef Q_OS_UNIX
     // A program's classic record lock counts as well; it stops even its own process.
     const int other = ::open(QFile::encodeName(page).constData(), O_RDWR);
     QVERIFY(other >= 0);
@@ -1047,6 +1075,88 @@ void TestPageSave::waitsForNoOtherWriter()
     QCOMPARE(bytesOf(page), New);
 #endif
 }
+
+#ifdef Q_OS_WIN
+void TestPageSave::withstandsOtherProgramsOnWindows_data()
+{
+    QTest::addColumn<QString>("attack");
+    QTest::addColumn<QString>("reason");
+
+    const QString replaced =
+        QStringLiteral("Другая программа заменила файл, пока он записывался: ничего не записано. "
+                       "Нажмите «Применить» ещё раз, чтобы записать новый файл.");
+    QTest::newRow("the page renamed, another file put at its name") << "renamed" << replaced;
+    QTest::newRow("the name exchanged with another file") << "exchanged" << replaced;
+    QTest::newRow("a colleague kept from writing meanwhile") << "kept out"
+                                                             << "";
+    QTest::newRow("the page made UTF-8 since «Готово» found windows-1251")
+        << "encoding"
+        << QStringLiteral("Кодировка страницы изменилась после «Готово»: теперь это utf-8, а не "
+                          "windows-1251. Ничего не записано. Нажмите «Назад» и «Готово» ещё раз, "
+                          "чтобы заголовок был составлен для новой кодировки.");
+}
+
+// The rows of withstandsOtherPrograms that Windows (and Wine) can play: between the read and the
+// write, or before «Применить» for the encoding.
+void TestPageSave::withstandsOtherProgramsOnWindows()
+{
+    QFETCH(QString, attack);
+    QFETCH(QString, reason);
+    const QString top = m_dir->path();
+    const QString page = top + QStringLiteral("/index.htm");
+    const QString other = top + QStringLiteral("/other.htm");
+    QVERIFY(writeBytes(page, Old));
+    QVERIFY(writeBytes(other, "<html><body>other"));
+    const auto move = [](const QString& from, const QString& to) {
+        return ::MoveFileExW(qUtf16Printable(QDir::toNativeSeparators(from)),
+                             qUtf16Printable(QDir::toNativeSeparators(to)), 0);
+    };
+    QMap<QString, QByteArray> before;
+    const auto act = [&] {
+        if (attack == u"renamed") {
+            QVERIFY(move(page, top + QStringLiteral("/index.old")));
+            QVERIFY(writeBytes(page, "colleague"));
+        } else if (attack == u"exchanged") {
+            QVERIFY(move(page, top + QStringLiteral("/swap")));
+            QVERIFY(move(other, page));
+            QVERIFY(move(top + QStringLiteral("/swap"), other));
+        } else if (attack == u"kept out") {
+            const HANDLE writer =
+                ::CreateFileW(qUtf16Printable(QDir::toNativeSeparators(page)), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            QCOMPARE(writer, INVALID_HANDLE_VALUE);
+            QCOMPARE(::GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+        } else {
+            QVERIFY(writeBytes(page, "<body>\xD0\xAF"));
+        }
+        before = treeOf(top);
+    };
+    if (attack == u"encoding")
+        act();
+    else
+        setBeforeWriteHook(act);
+    const auto noHook = qScopeGuard([] { setBeforeWriteHook(nullptr); });
+
+    QString outcome;
+    try {
+        applyHead(page, false, QStringLiteral("<HTML><HEAD></HEAD>\r\n"),
+                  PageEncoding::Windows1251);
+    } catch (const WriteFailure& failure) {
+        outcome = failure.reason();
+    }
+
+    QMap<QString, QByteArray> after = treeOf(top);
+    QCOMPARE(outcome, reason);
+    if (reason.isEmpty()) {
+        QCOMPARE(bytesOf(page), QByteArray("<HTML><HEAD></HEAD>\r\n<body>old</body></html>"));
+        after.remove(QStringLiteral("index.htm"));
+        before.remove(QStringLiteral("index.htm"));
+    }
+    QCOMPARE(after, before);
+    QCOMPARE(backups(), QStringList());
+}
+#endif
 
 QTEST_GUILESS_MAIN(TestPageSave)
 #include "tst_pagesave.moc"

@@ -142,9 +142,9 @@ int createTemporary(const Handle& folder, const QString& beside, NewFile& fresh)
 // any of them does not hold.
 int takeOverIdentity(const Handle& old, const Handle& fresh);
 
-// Puts the new file in the place of the folder's entry, in one step. The old file's handle is
-// closed first where the system cannot rename over an open file.
-int replaceEntry(const Handle& folder, NewFile& fresh, const QString& name, Handle& old);
+// Puts the new file in the place of the entry, in one step. The entry's handles and the opened
+// one are closed first where the system cannot rename over an open file.
+int replaceEntry(Entry& entry, NewFile& fresh, Handle& opened);
 
 // Removes the new file again where it has a name.
 void discard(const Handle& folder, NewFile& fresh);

@@ -347,20 +347,21 @@ int takeOverIdentity(const Handle& old, const Handle& fresh)
                : EPERM;
 }
 
-int replaceEntry(const Handle& folder, NewFile& fresh, const QString& name, Handle&)
+int replaceEntry(Entry& entry, NewFile& fresh, Handle&)
 {
+    const int folder = fd(entry.folder);
+    const QString& name = entry.name;
     // An unnamed file gets a fresh name first, from which it is renamed.
     while (fresh.name.isEmpty()) {
         const QString temporary =
             u'.' + name + u'.' + QString::number(QRandomGenerator::global()->generate(), 36);
-        if (::linkat(AT_FDCWD, procPath(fresh.file).constData(), fd(folder),
+        if (::linkat(AT_FDCWD, procPath(fresh.file).constData(), folder,
                      nameOf(temporary).constData(), AT_SYMLINK_FOLLOW) == 0)
             fresh.name = temporary;
         else if (errno != EEXIST)
             return errno;
     }
-    if (::renameat(fd(folder), nameOf(fresh.name).constData(), fd(folder),
-                   nameOf(name).constData()) != 0)
+    if (::renameat(folder, nameOf(fresh.name).constData(), folder, nameOf(name).constData()) != 0)
         return errno;
     fresh.name.clear();
     return 0;

@@ -1,96 +1,55 @@
 #include "core/filesystem.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <aclapi.h>
 #include <fcntl.h>
 #include <io.h>
+#include <sddl.h>
 #include <windows.h>
 
-namespace velmarin {
+namespace velmarin::fs {
 
 namespace {
 
-HANDLE handleOf(const QFileDevice& file)
+// As Unix gives up on a path.
+constexpr int MaxLinks = 40;
+
+// Others may read a file and rename it, as replacing does, but not delete or rename a folder on
+// the way: a folder held open cannot be swapped for another meanwhile.
+constexpr DWORD ShareFolder = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD ShareWritten = FILE_SHARE_READ | FILE_SHARE_DELETE;
+// Enough to examine an entry without reading or writing it: a device is never opened for either.
+constexpr DWORD Examine = FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE;
+
+HANDLE handleOf(const Handle& handle)
 {
-    return reinterpret_cast<HANDLE>(::_get_osfhandle(file.handle()));
+    return reinterpret_cast<HANDLE>(handle.native());
 }
 
-// Whether the new file has the page's owner. It gets this process's default owner, which for an
-// elevated administrator is the Administrators group, not the user.
-bool sameOwner(const QFile& page, const QFileDevice& file)
+Handle adoptHandle(HANDLE handle)
 {
-    PSID owner = nullptr;
-    PSID fresh = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    PSECURITY_DESCRIPTOR freshDescriptor = nullptr;
-    const auto freeDescriptors = qScopeGuard([&] {
-        ::LocalFree(descriptor);
-        ::LocalFree(freshDescriptor);
-    });
-    return ::GetSecurityInfo(handleOf(page), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
-                             nullptr, nullptr, nullptr, &descriptor) == ERROR_SUCCESS &&
-           ::GetSecurityInfo(handleOf(file), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &fresh,
-                             nullptr, nullptr, nullptr, &freshDescriptor) == ERROR_SUCCESS &&
-           ::EqualSid(owner, fresh);
+    return Handle(handle == INVALID_HANDLE_VALUE ? Handle::None
+                                                 : reinterpret_cast<std::intptr_t>(handle));
 }
 
-// Whether the two access lists hold the same entries in the same order.
-bool sameAccessList(const ACL* a, const ACL* b)
-{
-    return a == b || (a && b && a->AclSize == b->AclSize && std::memcmp(a, b, a->AclSize) == 0);
-}
-
-// Gives the new file the page's access list where it differs from the one the new file got from
-// its folder. Entries the page inherits, the new file inherits again.
-bool copyAccessList(const QFile& page, const QFileDevice& file)
-{
-    PACL list = nullptr;
-    PACL fresh = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    PSECURITY_DESCRIPTOR freshDescriptor = nullptr;
-    const auto freeDescriptors = qScopeGuard([&] {
-        ::LocalFree(descriptor);
-        ::LocalFree(freshDescriptor);
-    });
-    if (::GetSecurityInfo(handleOf(page), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                          nullptr, &list, nullptr, &descriptor) != ERROR_SUCCESS ||
-        ::GetSecurityInfo(handleOf(file), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                          nullptr, &fresh, nullptr, &freshDescriptor) != ERROR_SUCCESS)
-        return false;
-    if (sameAccessList(list, fresh))
-        return true;
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    if (!::GetSecurityDescriptorControl(descriptor, &control, &revision))
-        return false;
-    // Set by name: the new file's handle is not open for changing its list.
-    const HANDLE handle = handleOf(file);
-    const DWORD size = ::GetFinalPathNameByHandleW(handle, nullptr, 0, 0);
-    std::wstring name(size, L'\0');
-    if (size == 0 || ::GetFinalPathNameByHandleW(handle, name.data(), size, 0) != size - 1)
-        return false;
-    const SECURITY_INFORMATION what =
-        DACL_SECURITY_INFORMATION |
-        (control & SE_DACL_PROTECTED ? PROTECTED_DACL_SECURITY_INFORMATION
-                                     : UNPROTECTED_DACL_SECURITY_INFORMATION);
-    return ::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, what, nullptr, nullptr, list,
-                                   nullptr) == ERROR_SUCCESS;
-}
-
-} // namespace
-
-int lastFileError()
+// The errno that says what the last Windows error said, for the reasons in Russian.
+int lastError()
 {
     switch (::GetLastError()) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
         return ENOENT;
     case ERROR_ACCESS_DENIED:
         return EACCES;
@@ -102,96 +61,525 @@ int lastFileError()
         return ENOSPC;
     case ERROR_WRITE_PROTECT:
         return EROFS;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_DIRECTORY:
+        return ENOTDIR;
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_FUNCTION:
+        return EOPNOTSUPP;
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return ELOOP;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENAMETOOLONG;
     default:
         return EIO;
     }
 }
 
-int openRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode)
+std::wstring wide(const QString& text)
 {
-    if (!(mode & QIODevice::WriteOnly)) {
-        file.setFileName(path);
-        return file.open(mode) ? 0 : EIO;
+    return text.toStdWString();
+}
+
+// The folder's own path, as the system knows it now, with a separator at its end.
+QString pathOf(const Handle& handle)
+{
+    const DWORD size = ::GetFinalPathNameByHandleW(handleOf(handle), nullptr, 0, VOLUME_NAME_DOS);
+    std::wstring name(size, L'\0');
+    if (size == 0 || ::GetFinalPathNameByHandleW(handleOf(handle), name.data(), size,
+                                                 VOLUME_NAME_DOS) != size - 1)
+        return {};
+    name.resize(size - 1);
+    QString path = QString::fromStdWString(name);
+    if (!path.endsWith(u'\\'))
+        path += u'\\';
+    return path;
+}
+
+int openByPath(const QString& path, DWORD access, DWORD share, DWORD flags, Handle& handle)
+{
+    handle = adoptHandle(::CreateFileW(wide(path).c_str(), access, share, nullptr, OPEN_EXISTING,
+                                       flags | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return handle.isOpen() ? 0 : lastError();
+}
+
+// A SID held as bytes.
+using Sid = std::vector<char>;
+
+Sid sidBytes(PSID sid)
+{
+    const char* bytes = static_cast<const char*>(sid);
+    return sid && ::IsValidSid(sid) ? Sid(bytes, bytes + ::GetLengthSid(sid)) : Sid();
+}
+
+Sid ownerOf(const Handle& handle)
+{
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetSecurityInfo(handleOf(handle), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                          nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        return {};
+    const Sid bytes = sidBytes(owner);
+    ::LocalFree(descriptor);
+    return bytes;
+}
+
+// This process's user, and the owner its new files get (for an elevated administrator the
+// Administrators group).
+Sid tokenSid(TOKEN_INFORMATION_CLASS what)
+{
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
+        return {};
+    const auto close = qScopeGuard([token] { ::CloseHandle(token); });
+    DWORD size = 0;
+    ::GetTokenInformation(token, what, nullptr, 0, &size);
+    std::vector<char> data(size);
+    if (!size || !::GetTokenInformation(token, what, data.data(), size, &size))
+        return {};
+    PSID sid = what == TokenUser ? reinterpret_cast<TOKEN_USER*>(data.data())->User.Sid
+                                 : reinterpret_cast<TOKEN_OWNER*>(data.data())->Owner;
+    return sidBytes(sid);
+}
+
+bool isWellKnown(const Sid& sid, WELL_KNOWN_SID_TYPE type)
+{
+    return !sid.empty() && ::IsWellKnownSid(const_cast<char*>(sid.data()), type);
+}
+
+QString accountName(const Sid& sid)
+{
+    if (sid.empty())
+        return QStringLiteral("?");
+    PSID psid = const_cast<char*>(sid.data());
+    wchar_t name[256];
+    wchar_t domain[256];
+    DWORD nameSize = 256;
+    DWORD domainSize = 256;
+    SID_NAME_USE use;
+    if (::LookupAccountSidW(nullptr, psid, name, &nameSize, domain, &domainSize, &use))
+        return domainSize ? QString::fromWCharArray(domain) + u'\\' + QString::fromWCharArray(name)
+                          : QString::fromWCharArray(name);
+    LPWSTR text = nullptr;
+    if (!::ConvertSidToStringSidW(psid, &text))
+        return QStringLiteral("?");
+    const QString result = QString::fromWCharArray(text);
+    ::LocalFree(text);
+    return result;
+}
+
+bool mayFollow(const Sid& link, const Sid& folder)
+{
+    return !link.empty() &&
+           (link == tokenSid(TokenUser) || link == tokenSid(TokenOwner) || link == folder ||
+            isWellKnown(link, WinBuiltinAdministratorsSid) || isWellKnown(link, WinLocalSystemSid));
+}
+
+bool isLink(const Handle& handle)
+{
+    FILE_ATTRIBUTE_TAG_INFO tag;
+    return ::GetFileInformationByHandleEx(handleOf(handle), FileAttributeTagInfo, &tag,
+                                          sizeof tag) &&
+           (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+           (tag.ReparseTag == IO_REPARSE_TAG_SYMLINK ||
+            tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT);
+}
+
+bool isFolder(const Handle& handle)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    return ::GetFileInformationByHandle(handleOf(handle), &info) &&
+           (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The path split into its root ("C:\", "\\server\share\") and its names.
+QString rootOf(const QString& path, QStringList& names)
+{
+    const QString full = QDir::toNativeSeparators(QDir::cleanPath(QDir(path).absolutePath()));
+    QString root;
+    if (full.startsWith(QStringLiteral("\\\\"))) {
+        const QStringList parts = full.mid(2).split(u'\\');
+        if (parts.size() < 2)
+            return {};
+        root = QStringLiteral("\\\\?\\UNC\\") + parts[0] + u'\\' + parts[1] + u'\\';
+        names = parts.mid(2);
+    } else if (full.size() >= 2 && full[1] == u':') {
+        root = QStringLiteral("\\\\?\\") + full.left(2) + u'\\';
+        names = full.mid(3).split(u'\\');
+    } else {
+        return {};
     }
-    // Others may go on reading the page, and renaming it as our own replacing does, but not
-    // write it meanwhile.
-    const HANDLE handle =
-        ::CreateFileW(qUtf16Printable(QDir::toNativeSeparators(path)), GENERIC_READ | GENERIC_WRITE,
-                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return lastFileError();
-    if (::GetFileType(handle) != FILE_TYPE_DISK) {
-        ::CloseHandle(handle);
+    names.removeAll(QString());
+    return root;
+}
+
+enum class Last { Find, Leave, Make };
+
+// The file a link leads to and the folder that holds it: the system follows the link itself, any
+// further links in its target included.
+int followLink(const QString& at, Handle& target, Handle& folder, QString& name)
+{
+    if (const int error = openByPath(at, Examine, ShareAll, 0, target))
+        return error;
+    QString path = pathOf(target);
+    path.chop(1);
+    const qsizetype cut = path.lastIndexOf(u'\\');
+    name = path.mid(cut + 1);
+    return openByPath(path.left(cut + 1), Examine, ShareFolder, 0, folder);
+}
+
+// Walks the path from its root, one name at a time, each opened as a handle that does not follow
+// a link or a junction by itself.
+int walk(const QString& path, Last last, Entry& entry, LinkOwner& refused)
+{
+    QStringList names;
+    const QString root = rootOf(path, names);
+    if (root.isEmpty())
+        return ENOENT;
+    Handle folder;
+    if (const int error = openByPath(root, Examine, ShareFolder, 0, folder))
+        return error;
+    QString shown = QDir::toNativeSeparators(QDir::cleanPath(QDir(path).absolutePath()));
+    shown.truncate(shown.size() - names.join(u'\\').size());
+    int links = 0;
+    while (!names.isEmpty()) {
+        const QString name = names.takeFirst();
+        const bool isLast = names.isEmpty();
+        if (isLast && last == Last::Leave) {
+            entry.folder = std::move(folder);
+            entry.name = name;
+            return 0;
+        }
+        const QString at = pathOf(folder) + name;
+        Handle found;
+        int error = openByPath(at, Examine, isLast && last == Last::Find ? ShareAll : ShareFolder,
+                               FILE_FLAG_OPEN_REPARSE_POINT, found);
+        if (error == ENOENT && last == Last::Make) {
+            if (!::CreateDirectoryW(wide(at).c_str(), nullptr) &&
+                ::GetLastError() != ERROR_ALREADY_EXISTS)
+                return lastError();
+            error = openByPath(at, Examine, ShareFolder, FILE_FLAG_OPEN_REPARSE_POINT, found);
+        }
+        if (error)
+            return error;
+        const QString link = shown + name;
+        shown += name + u'\\';
+        if (isLink(found)) {
+            const Sid owner = ownerOf(found);
+            if (!mayFollow(owner, ownerOf(folder))) {
+                refused = {link, accountName(owner)};
+                return LinkRefused;
+            }
+            if (++links > MaxLinks)
+                return ELOOP;
+            Handle target;
+            Handle targetFolder;
+            QString targetName;
+            if (const int error = followLink(at, target, targetFolder, targetName))
+                return error;
+            if (isLast && last == Last::Find) {
+                entry.folder = std::move(targetFolder);
+                entry.name = targetName;
+                entry.file = std::move(target);
+                return 0;
+            }
+            found = std::move(target);
+        }
+        if (isLast && last == Last::Find) {
+            entry.folder = std::move(folder);
+            entry.name = name;
+            entry.file = std::move(found);
+            return 0;
+        }
+        if (!isFolder(found))
+            return ENOTDIR;
+        folder = std::move(found);
+    }
+    if (last == Last::Find)
         return EISDIR;
+    entry.folder = std::move(folder);
+    return 0;
+}
+
+// Whether the two access lists hold the same entries in the same order.
+bool sameAccessList(const ACL* a, const ACL* b)
+{
+    return a == b || (a && b && a->AclSize == b->AclSize && std::memcmp(a, b, a->AclSize) == 0);
+}
+
+// Gives the new file the old one's access list where it differs from the one the new file got
+// from its folder. Entries the old file inherits, the new file inherits again.
+bool copyAccessList(const Handle& old, const Handle& fresh)
+{
+    PACL list = nullptr;
+    PACL freshList = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    PSECURITY_DESCRIPTOR freshDescriptor = nullptr;
+    const auto freeDescriptors = qScopeGuard([&] {
+        ::LocalFree(descriptor);
+        ::LocalFree(freshDescriptor);
+    });
+    if (::GetSecurityInfo(handleOf(old), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                          nullptr, &list, nullptr, &descriptor) != ERROR_SUCCESS ||
+        ::GetSecurityInfo(handleOf(fresh), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                          nullptr, &freshList, nullptr, &freshDescriptor) != ERROR_SUCCESS)
+        return false;
+    if (sameAccessList(list, freshList))
+        return true;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (!::GetSecurityDescriptorControl(descriptor, &control, &revision))
+        return false;
+    const SECURITY_INFORMATION what =
+        DACL_SECURITY_INFORMATION |
+        (control & SE_DACL_PROTECTED ? PROTECTED_DACL_SECURITY_INFORMATION
+                                     : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    return ::SetSecurityInfo(handleOf(fresh), SE_FILE_OBJECT, what, nullptr, nullptr, list,
+                             nullptr) == ERROR_SUCCESS;
+}
+
+bool setDisposition(const Handle& file)
+{
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    return ::SetFileInformationByHandle(handleOf(file), FileDispositionInfo, &disposition,
+                                        sizeof disposition);
+}
+
+} // namespace
+
+Handle& Handle::operator=(Handle&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_native = other.release();
     }
-    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
-    if (fd < 0) {
-        ::CloseHandle(handle);
-        return EIO;
-    }
-    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
-        ::_close(fd);
-        return EIO;
+    return *this;
+}
+
+std::intptr_t Handle::release()
+{
+    const std::intptr_t native = m_native;
+    m_native = None;
+    return native;
+}
+
+void Handle::close()
+{
+    if (isOpen())
+        ::CloseHandle(handleOf(*this));
+    m_native = None;
+}
+
+int findFile(const QString& path, Entry& entry, LinkOwner& refused)
+{
+    return walk(path, Last::Find, entry, refused);
+}
+
+int findFolder(const QString& path, Entry& entry, LinkOwner& refused)
+{
+    return walk(path, Last::Leave, entry, refused);
+}
+
+int openFolder(const QString& path, Handle& folder, LinkOwner& refused)
+{
+    Entry entry;
+    const int error = walk(path, Last::Make, entry, refused);
+    if (!error)
+        folder = std::move(entry.folder);
+    return error;
+}
+
+bool isPrivateFolder(const Handle& folder)
+{
+    // Who else may write it is the access list's matter, which a folder in the user's profile
+    // inherits from it; its owner must be this user.
+    const Sid owner = ownerOf(folder);
+    return isFolder(folder) && !owner.empty() &&
+           (owner == tokenSid(TokenUser) || owner == tokenSid(TokenOwner));
+}
+
+int reopen(const Handle& examined, Access access, Handle& opened)
+{
+    const DWORD rights = access == Access::Read    ? GENERIC_READ
+                         : access == Access::Write ? GENERIC_WRITE | READ_CONTROL
+                                                   : GENERIC_READ | GENERIC_WRITE;
+    opened = adoptHandle(::ReOpenFile(handleOf(examined), rights,
+                                      access == Access::Read ? ShareAll : ShareWritten, 0));
+    return opened.isOpen() ? 0 : lastError();
+}
+
+int stateOf(const Handle& file, FileState& state)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(handleOf(file), &info))
+        return lastError();
+    state = FileState();
+    state.device = info.dwVolumeSerialNumber;
+    state.inode = quint64(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    state.links = info.nNumberOfLinks;
+    state.size = qint64(quint64(info.nFileSizeHigh) << 32 | info.nFileSizeLow);
+    // In units of 100 nanoseconds.
+    state.modified = qint64(quint64(info.ftLastWriteTime.dwHighDateTime) << 32 |
+                            info.ftLastWriteTime.dwLowDateTime) *
+                     100;
+    state.regular = ::GetFileType(handleOf(file)) == FILE_TYPE_DISK &&
+                    !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+    state.writeProtected = info.dwFileAttributes & FILE_ATTRIBUTE_READONLY;
+    // The new file's owner is compared when it is made.
+    state.ownerKeepable = true;
+    state.ownAttributes = info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    return 0;
+}
+
+int entryState(const Handle& folder, const QString& name, FileState& state)
+{
+    Handle entry;
+    if (const int error = openByPath(pathOf(folder) + name, FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                     ShareAll, FILE_FLAG_OPEN_REPARSE_POINT, entry))
+        return error;
+    return stateOf(entry, state);
+}
+
+int lockForWriting(const Handle&)
+{
+    // The share mode the page is opened with keeps other writers out.
+    return 0;
+}
+
+int readAt(const Handle& file, char* data, qint64 size, qint64 offset, qint64& read)
+{
+    OVERLAPPED at = {};
+    at.Offset = DWORD(offset);
+    at.OffsetHigh = DWORD(quint64(offset) >> 32);
+    DWORD got = 0;
+    const BOOL done =
+        ::ReadFile(handleOf(file), data, DWORD(qMin<qint64>(size, 1 << 30)), &got, &at);
+    read = got;
+    return done || ::GetLastError() == ERROR_HANDLE_EOF ? 0 : lastError();
+}
+
+int writeAt(const Handle& file, const char* data, qint64 size, qint64 offset, qint64& written)
+{
+    written = 0;
+    while (written < size) {
+        OVERLAPPED at = {};
+        const qint64 position = offset + written;
+        at.Offset = DWORD(position);
+        at.OffsetHigh = DWORD(quint64(position) >> 32);
+        DWORD done = 0;
+        if (!::WriteFile(handleOf(file), data + written,
+                         DWORD(qMin<qint64>(size - written, 1 << 30)), &done, &at))
+            return lastError();
+        if (done == 0)
+            return EIO;
+        written += done;
     }
     return 0;
 }
 
-bool isWriteProtected(const QString& path)
+int truncate(const Handle& file, qint64 size)
 {
-    const QFileInfo info(path);
-    constexpr auto anyWrite =
-        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    if (!info.exists())
-        return false;
-    if (!(info.permissions() & anyWrite))
-        return true;
-    // The attribute itself, whichever way Qt is told to read permissions.
-    const DWORD attributes = ::GetFileAttributesW(qUtf16Printable(QDir::toNativeSeparators(path)));
-    return (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) ||
-           !info.isWritable();
+    FILE_END_OF_FILE_INFO end;
+    end.EndOfFile.QuadPart = size;
+    return ::SetFileInformationByHandle(handleOf(file), FileEndOfFileInfo, &end, sizeof end)
+               ? 0
+               : lastError();
 }
 
-bool syncData(QFileDevice& file)
+int syncData(const Handle& file)
 {
-    if (!file.flush()) {
-        errno = lastFileError();
-        return false;
-    }
-    if (::FlushFileBuffers(handleOf(file)))
-        return true;
-    errno = lastFileError();
-    return false;
+    return ::FlushFileBuffers(handleOf(file)) ? 0 : lastError();
 }
 
-void syncFolder(const QString&) {}
-
-bool renameMayKeepFile(const QFile& page, const QString&)
-{
-    // One name, and no hidden or system attribute, which the new file would not have.
-    BY_HANDLE_FILE_INFORMATION file;
-    return ::GetFileInformationByHandle(handleOf(page), &file) && file.nNumberOfLinks == 1 &&
-           !(file.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
-}
-
-bool takeOverIdentity(QFileDevice& file, const QFile& page, const QString& target)
-{
-    const QFileInfo info(target);
-    return sameOwner(page, file) &&
-           file.setPermissions(
-               info.permissions() &
-               ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser)) &&
-           copyAccessList(page, file);
-}
-
-bool renamesOverOpenFile()
-{
-    return false;
-}
-
-int reserveSpace(QFile&, qint64)
+int reserveSpace(const Handle&, qint64)
 {
     return 0;
 }
 
-} // namespace velmarin
+void syncFolder(const Handle&) {}
+
+int createTemporary(const Handle& folder, const QString& beside, NewFile& fresh)
+{
+    // No unnamed files here: a fresh name beside the page, made here alone.
+    for (;;) {
+        const QString name =
+            u'.' + beside + u'.' + QString::number(QRandomGenerator::global()->generate(), 36);
+        const int error = createFile(folder, name, true, fresh.file);
+        if (error != EEXIST) {
+            if (!error)
+                fresh.name = name;
+            return error;
+        }
+    }
+}
+
+int takeOverIdentity(const Handle& old, const Handle& fresh)
+{
+    // The new file gets this process's default owner, which for an elevated administrator is the
+    // Administrators group, not the user.
+    const Sid owner = ownerOf(old);
+    return !owner.empty() && owner == ownerOf(fresh) && copyAccessList(old, fresh) ? 0 : EPERM;
+}
+
+int replaceEntry(Entry& entry, NewFile& fresh, Handle& opened)
+{
+    // A name alone would be taken as relative to the working folder.
+    const std::wstring target = wide(pathOf(entry.folder) + entry.name);
+    // Windows renames over no file that is open; until now the page was shut to other writers.
+    opened.close();
+    entry.file.close();
+    std::vector<char> data(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(data.data());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = DWORD(target.size() * sizeof(wchar_t));
+    std::memcpy(info->FileName, target.data(), info->FileNameLength);
+    if (!::SetFileInformationByHandle(handleOf(fresh.file), FileRenameInfo, info,
+                                      DWORD(data.size())))
+        return lastError();
+    fresh.name.clear();
+    return 0;
+}
+
+void discard(const Handle&, NewFile& fresh)
+{
+    if (!fresh.name.isEmpty())
+        setDisposition(fresh.file);
+    fresh.name.clear();
+    fresh.file.close();
+}
+
+int createFile(const Handle& folder, const QString& name, bool, Handle& file)
+{
+    // A new file inherits its folder's access list; one in the user's profile is the user's.
+    file = adoptHandle(::CreateFileW(
+        wide(pathOf(folder) + name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC,
+        ShareWritten, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file.isOpen() ? 0 : lastError();
+}
+
+int removeFile(const Handle& folder, const QString& name)
+{
+    Handle file;
+    if (const int error =
+            openByPath(pathOf(folder) + name, DELETE, ShareAll, FILE_FLAG_OPEN_REPARSE_POINT, file))
+        return error;
+    return setDisposition(file) ? 0 : lastError();
+}
+
+bool adopt(Handle& handle, QFile& file, QIODevice::OpenMode mode)
+{
+    const int flags = (mode & QIODevice::WriteOnly) ? _O_RDWR : _O_RDONLY;
+    const int fd = ::_open_osfhandle(handle.native(), flags | _O_BINARY);
+    if (fd < 0)
+        return false;
+    handle.release();
+    if (file.open(fd, mode, QFileDevice::AutoCloseHandle))
+        return true;
+    ::_close(fd);
+    return false;
+}
+
+} // namespace velmarin::fs

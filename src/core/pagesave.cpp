@@ -150,7 +150,7 @@ PageFile::PageFile(const QString& path) : d(std::make_unique<Private>())
             failToOpen(d->shown, qt_error_string(unreadable));
         refuse(d->shown, QStringLiteral("файл только для чтения"));
     }
-    if (error == EROFS || error == ETXTBSY)
+    if (error == EROFS || error == ETXTBSY || error == EBUSY)
         refuseFor(d->shown, error);
     if (error)
         failToOpen(d->shown, qt_error_string(error));
@@ -239,7 +239,7 @@ bool PageFile::Private::replace(QByteArrayView bytes)
     if (error)
         refuseFor(shown, error);
     checkUnchanged();
-    if (const int error = fs::replaceEntry(entry.folder, fresh, entry.name, file))
+    if (const int error = fs::replaceEntry(entry, fresh, file))
         refuseFor(shown, error);
     fs::syncFolder(entry.folder);
     return true;
