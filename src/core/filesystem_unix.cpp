@@ -48,8 +48,13 @@ int openPath(int folder, const QByteArray& name, int flags, Handle& handle)
 
 QString userName(uid_t uid)
 {
-    const passwd* user = ::getpwuid(uid);
-    return user ? QString::fromLocal8Bit(user->pw_name) : QString::number(uid);
+    passwd entry;
+    passwd* user = nullptr;
+    char names[4096];
+    // Pages are written away from the window's thread.
+    return ::getpwuid_r(uid, &entry, names, sizeof names, &user) == 0 && user
+               ? QString::fromLocal8Bit(user->pw_name)
+               : QString::number(uid);
 }
 
 bool mayFollow(const struct stat& link, const struct stat& folder)

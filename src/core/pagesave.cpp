@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <atomic>
@@ -132,7 +133,7 @@ PageFile::PageFile(const QString& path) : d(std::make_unique<Private>())
     fs::LinkOwner link;
     if (const int error = fs::findFile(path, d->entry, link)) {
         if (error == fs::LinkRefused)
-            refuse(d->shown, QStringLiteral("ссылка не принадлежит вам"),
+            refuse(d->shown, QStringLiteral("программа не переходит по ссылке"),
                    untrustedLinkReason(link.link, link.owner));
         failToOpen(d->shown, qt_error_string(error));
     }
