@@ -68,7 +68,7 @@ template <class T> T takeResult(QFutureWatcher<T>* watcher)
 struct TForm1::Written
 {
     IndexedPage page;
-    PageEncoding encoding = PageEncoding::Windows1251;
+    PageEncoding encoding;
 };
 
 TForm1::TForm1(QWidget* parent)
@@ -349,7 +349,7 @@ void TForm1::BitBtn19Click()
                            encoding = m_previewEncoding] {
             AppliedPage page = applyHead(path, isNew, head, encoding);
             const qsizetype mark = utf8ByteOrderMark(page.bytes).size();
-            return Written{indexPage(std::move(page.bytes), mark), page.encoding};
+            return Written{indexPage(std::move(page.bytes), mark, page.encoding), page.encoding};
         }));
 }
 

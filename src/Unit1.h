@@ -69,5 +69,5 @@ private:
     bool m_applying = false;
     QTimer* m_slowApply;
     // The page's encoding as «Готово» found it, for which the preview was made.
-    velmarin::PageEncoding m_previewEncoding = velmarin::PageEncoding::Windows1251;
+    velmarin::PageEncoding m_previewEncoding;
 };

@@ -1,6 +1,6 @@
 #include "core/codepage.h"
+#include "core/converter.h"
 
-#include <QStringDecoder>
 #include <QTest>
 
 using namespace velmarin;
@@ -10,24 +10,41 @@ class TestCodePage : public QObject
     Q_OBJECT
 
 private slots:
-    void decodesLikeQt();
+    void decodesLikeThePlatform();
+    void encodesLikeThePlatform();
     void decodes_data();
     void decodes();
 };
 
-void TestCodePage::decodesLikeQt()
+// The table of our own reads every byte as ICU or Windows does.
+void TestCodePage::decodesLikeThePlatform()
 {
-    QStringDecoder decoder("windows-1251");
-    if (!decoder.isValid())
-        QSKIP("This Qt has no windows-1251 decoder (it is built without ICU)");
+    const PageEncoding windows1251;
+    QVERIFY(platformConverts(windows1251));
     QByteArray all(256, Qt::Uninitialized);
     for (int i = 0; i < 256; ++i)
         all[i] = char(i);
-    const QString expected = decoder(all);
+    const QString expected = platformDecode(all, windows1251);
     const QString decoded = decodeAnsi(all);
     QCOMPARE(decoded.size(), 256);
+    QCOMPARE(expected.size(), 256);
     for (int i = 0; i < 256; ++i)
         QVERIFY2(decoded[i] == expected[i], qPrintable(QString::number(i, 16)));
+}
+
+// And it writes the characters of the BMP as the platform does, with a reference for each one
+// the platform has no byte for.
+void TestCodePage::encodesLikeThePlatform()
+{
+    const PageEncoding windows1251;
+    for (char16_t c = 1; c < 0xD800; ++c) {
+        const QString text(QChar{c});
+        QByteArray expected;
+        if (!platformEncode(text, windows1251, expected) ||
+            platformDecode(expected, windows1251) != text)
+            expected = "&#" + QByteArray::number(int(c)) + ';';
+        QVERIFY2(encodeAnsi(text) == expected, qPrintable(QString::number(int(c), 16)));
+    }
 }
 
 void TestCodePage::decodes_data()

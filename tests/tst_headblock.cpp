@@ -29,7 +29,8 @@ class TestHeadBlock : public QObject
 private slots:
     void lines_data();
     void lines();
-    void namesUtf8();
+    void namesTheEncodingByItsLabel_data();
+    void namesTheEncodingByItsLabel();
 };
 
 void TestHeadBlock::lines_data()
@@ -198,13 +199,31 @@ void TestHeadBlock::lines()
     QCOMPARE(headBlockLines(values), lines);
 }
 
-void TestHeadBlock::namesUtf8()
+void TestHeadBlock::namesTheEncodingByItsLabel_data()
 {
-    QCOMPARE(headBlockLines(defaults(), PageEncoding::Utf8),
+    QTest::addColumn<QByteArray>("label");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("utf-8") << QByteArray("utf-8")
+                           << "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
+                              "charset=utf-8\">";
+    QTest::newRow("as the page spells it")
+        << QByteArray("ISO-8859-1")
+        << "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=ISO-8859-1\">";
+    QTest::newRow("a label that names nothing")
+        << QByteArray("koi9")
+        << "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=koi9\">";
+}
+
+void TestHeadBlock::namesTheEncodingByItsLabel()
+{
+    QFETCH(QByteArray, label);
+    QFETCH(QString, line);
+    const PageEncoding encoding =
+        PageEncoding::fromLabel(label).value_or(PageEncoding::unknown(label));
+    QCOMPARE(headBlockLines(defaults(), encoding),
              (QStringList{"<HTML>", "<HEAD>", Generator,
-                          "<META NAME=\"Robots\" CONTENT=\"index, follow\">",
-                          "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">",
-                          "</HEAD>"}));
+                          "<META NAME=\"Robots\" CONTENT=\"index, follow\">", line, "</HEAD>"}));
 }
 
 QTEST_APPLESS_MAIN(TestHeadBlock)

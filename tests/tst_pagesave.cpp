@@ -1024,7 +1024,7 @@ void TestPageSave::withstandsOtherPrograms()
 
     QString outcome;
     try {
-        applyHead(top + u'/' + applied, false, head, PageEncoding::Windows1251);
+        applyHead(top + u'/' + applied, false, head, PageEncoding());
     } catch (const WriteFailure& failure) {
         outcome = failure.reason();
     } catch (const Failure& failure) {
@@ -1140,8 +1140,7 @@ void TestPageSave::withstandsOtherProgramsOnWindows()
 
     QString outcome;
     try {
-        applyHead(page, false, QStringLiteral("<HTML><HEAD></HEAD>\r\n"),
-                  PageEncoding::Windows1251);
+        applyHead(page, false, QStringLiteral("<HTML><HEAD></HEAD>\r\n"), PageEncoding());
     } catch (const WriteFailure& failure) {
         outcome = failure.reason();
     }

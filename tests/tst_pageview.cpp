@@ -42,10 +42,10 @@ template <class Widget> void shape(Widget& widget)
 struct Shown
 {
     explicit Shown(const QByteArray& bytes, const Decoder& decode = decodeAnsi,
-                   qsizetype textStart = 0)
+                   qsizetype textStart = 0, const PageEncoding& encoding = PageEncoding::utf8())
     {
         shape(view);
-        view.setPage(indexPage(bytes, textStart), decode);
+        view.setPage(indexPage(bytes, textStart, encoding), decode);
     }
     PageView view;
 };
@@ -174,9 +174,9 @@ void TestPageView::byteOrderMarkOnlyAtTheStart()
     const QByteArray bytes =
         mark + "<p>a</p>\r\n" + mark + "b\r\n" + QByteArray(8191, 'x') + ' ' + mark + "y\r\n";
     Shown shown(
-        bytes, [](QByteArrayView piece) { return decodeText(piece, PageEncoding::Utf8); },
+        bytes, [](QByteArrayView piece) { return decodeText(piece, PageEncoding::utf8()); },
         utf8ByteOrderMark(bytes).size());
-    Edited edited(decodePage(bytes, PageEncoding::Utf8));
+    Edited edited(decodePage(bytes, PageEncoding::utf8()));
 
     const QString text = QStringLiteral("<p>a</p>\r\n\uFEFFb\r\n") + QString(8191, u'x') +
                          QStringLiteral(" \uFEFFy\r\n");
@@ -190,21 +190,35 @@ void TestPageView::byteOrderMarkOnlyAtTheStart()
 void TestPageView::longLinesKeepEveryCharacter_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<QByteArray>("label");
 
-    // Two-byte characters starting at an odd byte: a cut at a round count would split one.
-    QTest::newRow("UTF-8 without blanks") << "a" + QString(30000, u'ж').toUtf8() << true;
+    // Characters of several bytes starting at an odd byte: a cut at a round count would split
+    // one.
+    QTest::newRow("UTF-8 without blanks")
+        << "a" + QString(30000, u'ж').toUtf8() << QByteArray("utf-8");
+    // Katakana "so", whose second byte is a backslash and may be a first byte elsewhere.
+    QTest::newRow("Shift_JIS without blanks")
+        << "a" + QByteArray("\x83\x5C").repeated(30000) << QByteArray("shift_jis");
+    QTest::newRow("gb18030 four-byte characters without blanks")
+        << "a" + QByteArray("\x94\x39\xFC\x36").repeated(10000) << QByteArray("gb18030");
+    QTest::newRow("EUC-JP three-byte characters without blanks")
+        << "a" + QByteArray("\x8F\xB0\xA1").repeated(10000) << QByteArray("euc-jp");
     QTest::newRow("code page with blanks")
-        << encodeAnsi(QString::fromUtf8(words(5000, "ёж"))) << false;
-    QTest::newRow("a megabyte on one line") << QByteArray(1 << 20, 'w') << false;
+        << encodeAnsi(QString::fromUtf8(words(5000, "ёж"))) << QByteArray("windows-1251");
+    QTest::newRow("a megabyte on one line") << QByteArray(1 << 20, 'w') << QByteArray("cp1251");
 }
 
 void TestPageView::longLinesKeepEveryCharacter()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(bool, utf8);
-    const Decoder decode = utf8 ? Decoder(fromUtf8) : Decoder(decodeAnsi);
-    Shown shown(bytes, decode);
+    QFETCH(QByteArray, label);
+    const PageEncoding encoding = PageEncoding::fromLabel(label).value();
+    if (writability(encoding) != Writability::Writable)
+        QSKIP("This system has no converter for the encoding");
+    const Decoder decode = [&encoding](QByteArrayView piece) {
+        return decodeText(piece, encoding);
+    };
+    Shown shown(bytes, decode, 0, encoding);
 
     shown.view.selectAll();
     QCOMPARE(shown.view.selectedText(), decode(bytes));

@@ -10,10 +10,39 @@
 
 namespace velmarin {
 
+namespace {
+
+// Nothing is written in an encoding the head cannot be written in.
+void requireWritable(const PageEncoding& encoding, const QString& path)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    switch (writability(encoding)) {
+    case Writability::Writable:
+        return;
+    case Writability::UnknownLabel:
+        throw Failure(QStringLiteral("Строка Content-Type называет кодировку \"%1\", которой "
+                                     "программа не знает. Файл \"%2\" оставлен как был; назовите "
+                                     "в этой строке кодировку страницы, например windows-1251 "
+                                     "или utf-8.")
+                          .arg(encoding.label(), file));
+    case Writability::Unsafe:
+        throw Failure(QStringLiteral("Строка Content-Type называет кодировку %1, а в ней программа "
+                                     "не может заменить заголовок, не рискуя испортить текст "
+                                     "страницы. Файл \"%2\" оставлен как был.")
+                          .arg(encoding.label(), file));
+    case Writability::NoConverter:
+        throw Failure(QStringLiteral("Строка Content-Type называет кодировку %1, а записывать "
+                                     "в ней эта система не умеет. Файл \"%2\" оставлен как был.")
+                          .arg(encoding.label(), file));
+    }
+}
+
+} // namespace
+
 PageEncoding headEncoding(const QString& path, bool isNewFile)
 {
     if (isNewFile)
-        return PageEncoding::Windows1251;
+        return {};
     try {
         QFile file;
         openToRead(file, path);
@@ -30,14 +59,15 @@ PageEncoding headEncoding(const QString& path, bool isNewFile)
         return sniffer.result();
     } catch (const Failure&) {
         // "Применить" reports it.
-        return PageEncoding::Windows1251;
+        return {};
     }
 }
 
 AppliedPage applyHead(const QString& path, bool isNewFile, const QString& headText,
-                      PageEncoding previewEncoding)
+                      const PageEncoding& previewEncoding)
 {
     const PageEncoding encoding = namedEncoding(headText);
+    requireWritable(encoding, path);
     if (isNewFile) {
         const AppliedPage page{newPage(headText, encoding), encoding};
         try {
@@ -58,9 +88,9 @@ AppliedPage applyHead(const QString& path, bool isNewFile, const QString& headTe
     const QString shown = QDir::toNativeSeparators(path);
     const QString wide = wideEncodingName(QByteArrayView(buffer).sliced(room));
     if (!wide.isEmpty())
-        throw Failure(QStringLiteral("Файл \"%1\" записан в кодировке %2, а программа изменяет "
-                                     "только страницы в windows-1251 и UTF-8. Файл оставлен "
-                                     "как был.")
+        throw Failure(QStringLiteral("Файл \"%1\" записан в кодировке %2, а в ней программа не "
+                                     "может заменить заголовок, не испортив текст страницы. "
+                                     "Файл оставлен как был.")
                           .arg(shown, wide));
     // Changed by another program since «Готово»: a head that still names the old encoding would
     // name the wrong one. A Content-Type line the user changed is written as asked.
@@ -70,7 +100,7 @@ AppliedPage applyHead(const QString& path, bool isNewFile, const QString& headTe
             QStringLiteral("Кодировка страницы изменилась после «Готово»: теперь это %1, а не %2. "
                            "Ничего не записано. Нажмите «Назад» и «Готово» ещё раз, чтобы "
                            "заголовок был составлен для новой кодировки.")
-                .arg(charsetName(sniffer.result()), charsetName(previewEncoding)));
+                .arg(sniffer.result().label(), previewEncoding.label()));
     const AppliedPage page{spliceEncodedHead(head, std::move(buffer), room), encoding};
     file.write(page.bytes);
     return page;

@@ -13,20 +13,22 @@ class WriteFailure;
 struct AppliedPage
 {
     QByteArray bytes;
-    PageEncoding encoding = PageEncoding::Windows1251;
+    PageEncoding encoding;
 };
 
-// The encoding the head block names for the page chosen on page 1: UTF-8 for a UTF-8 page,
-// windows-1251 for any other, for a new page and for one that cannot be read.
+// The encoding the head block names for the page chosen on page 1: the one the page declares,
+// by its own label, else UTF-8 for a UTF-8 page and windows-1251 for any other, for a new page
+// and for one that cannot be read.
 PageEncoding headEncoding(const QString& path, bool isNewFile);
 
 // Writes the head text into the page (alone for a new page) in the encoding its Content-Type
 // line names. previewEncoding is the one headEncoding() gave when the head was made: where the
 // page no longer has it and the head still names it, nothing is written. Needs no window: safe
-// to call from any thread. Throws Failure for the error report, or WriteFailure when an existing
+// to call from any thread. Throws Failure for the error report, among them for an encoding the
+// head cannot be written in, which leaves the page as it was, or WriteFailure when an existing
 // page cannot be written.
 AppliedPage applyHead(const QString& path, bool isNewFile, const QString& headText,
-                      PageEncoding previewEncoding);
+                      const PageEncoding& previewEncoding);
 
 // The program's message for a page that could not be written, with the reason on its own
 // lines when there is one.

@@ -5,7 +5,7 @@
 
 namespace velmarin {
 
-QStringList headBlockLines(const WizardValues& v, PageEncoding encoding)
+QStringList headBlockLines(const WizardValues& v, const PageEncoding& encoding)
 {
     QString block;
     const auto add = [&block](const QString& line) {
@@ -38,7 +38,7 @@ QStringList headBlockLines(const WizardValues& v, PageEncoding encoding)
     if (v.PragmaValue != None)
         add(QStringLiteral("<META HTTP-EQUIV=\"Pragma\" CONTENT=\"No-Cache\">"));
     add(QStringLiteral("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=%1\">")
-            .arg(charsetName(encoding)));
+            .arg(encoding.label()));
     if (!v.TitleText.isEmpty())
         add(QStringLiteral("<TITLE>") + v.TitleText + QStringLiteral("</TITLE>"));
     add(QStringLiteral("</HEAD>"));

@@ -9,8 +9,7 @@ namespace velmarin {
 
 // The lines of the HTML start tag and the HEAD element for these values, in their fixed order;
 // a value holding line breaks spreads over several lines. The Content-Type line names the
-// encoding; a double quote in a typed CONTENT value is written as "&quot;".
-QStringList headBlockLines(const WizardValues& values,
-                           PageEncoding encoding = PageEncoding::Windows1251);
+// encoding by its label; a double quote in a typed CONTENT value is written as "&quot;".
+QStringList headBlockLines(const WizardValues& values, const PageEncoding& encoding = {});
 
 } // namespace velmarin

@@ -1,6 +1,10 @@
 #include "core/htmlscan.h"
 
+#include "core/pageencoding.h"
+
 #include <QLatin1StringView>
+
+#include <cstring>
 
 namespace velmarin {
 
@@ -25,127 +29,415 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
 }
 
-bool isCharsetChar(char c)
+bool isLetter(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '_' || c == '.' || c == ':';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-qsizetype indexOfInsensitive(QByteArrayView text, QByteArrayView what, qsizetype from)
+char lower(char c)
 {
-    const QLatin1StringView haystack(text.data(), text.size());
-    return haystack.indexOf(QLatin1StringView(what.data(), what.size()), from, Qt::CaseInsensitive);
+    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
 }
 
-// The value after "charset" and "=" in a Content-Type value, or nothing.
-QByteArrayView charsetIn(QByteArrayView contentType)
+// Far longer than any attribute value or XML declaration a page declares its encoding in. One
+// longer declares nothing, and the prescan keeps no more of a page than this.
+constexpr qsizetype LongestValue = 64 << 10;
+
+bool isKnownLabel(QByteArrayView label)
 {
-    for (qsizetype at = 0; (at = indexOfInsensitive(contentType, "charset", at)) >= 0;) {
-        qsizetype i = at += 7;
-        while (i < contentType.size() && isBlank(contentType[i]))
+    return PageEncoding::fromLabel(label).has_value();
+}
+
+QByteArray trimmed(QByteArrayView label)
+{
+    while (!label.isEmpty() && isBlank(label.front()))
+        label = label.sliced(1);
+    while (!label.isEmpty() && isBlank(label.back()))
+        label.chop(1);
+    return label.toByteArray();
+}
+
+qsizetype indexOfInsensitive(QByteArrayView text, QLatin1StringView what, qsizetype from)
+{
+    return QLatin1StringView(text.data(), text.size()).indexOf(what, from, Qt::CaseInsensitive);
+}
+
+// What a "<" and the bytes after it open, once there are enough of them to tell.
+enum class Opening { Unclear, Comment, Meta, Tag, Markup, Nothing };
+
+Opening openingOf(QByteArrayView b)
+{
+    if (b.size() < 2)
+        return Opening::Unclear;
+    switch (b[1]) {
+    case '!':
+        if (b.size() < 3)
+            return Opening::Unclear;
+        if (b[2] != '-')
+            return Opening::Markup;
+        if (b.size() < 4)
+            return Opening::Unclear;
+        return b[3] == '-' ? Opening::Comment : Opening::Markup;
+    case '?':
+        return Opening::Markup;
+    case '/':
+        if (b.size() < 3)
+            return Opening::Unclear;
+        return isLetter(b[2]) ? Opening::Tag : Opening::Markup;
+    default:
+        break;
+    }
+    if (!isLetter(b[1]))
+        return Opening::Nothing;
+    constexpr QByteArrayView meta("<meta");
+    for (qsizetype i = 1; i < meta.size(); ++i) {
+        if (i >= b.size())
+            return Opening::Unclear;
+        if (lower(b[i]) != meta[i])
+            return Opening::Tag;
+    }
+    if (b.size() <= meta.size())
+        return Opening::Unclear;
+    const char after = b[meta.size()];
+    return isBlank(after) || after == '/' ? Opening::Meta : Opening::Tag;
+}
+
+// The label after "charset=" in a META tag's content, as the standard extracts it.
+std::optional<QByteArray> charsetInContent(QByteArrayView content)
+{
+    for (qsizetype at = 0;
+         (at = indexOfInsensitive(content, QLatin1StringView("charset"), at)) >= 0;) {
+        qsizetype i = at + 7;
+        while (i < content.size() && isBlank(content[i]))
             ++i;
-        if (i >= contentType.size() || contentType[i] != '=')
+        if (i >= content.size() || content[i] != '=') {
+            at = i;
             continue;
+        }
         ++i;
-        while (i < contentType.size() &&
-               (isBlank(contentType[i]) || contentType[i] == '"' || contentType[i] == '\''))
+        while (i < content.size() && isBlank(content[i]))
             ++i;
+        if (i >= content.size())
+            return {};
+        const char quote = content[i];
+        if (quote == '"' || quote == '\'') {
+            const qsizetype end = content.indexOf(quote, i + 1);
+            if (end < 0)
+                return {};
+            return trimmed(content.sliced(i + 1, end - i - 1));
+        }
         qsizetype end = i;
-        while (end < contentType.size() && isCharsetChar(contentType[end]))
+        while (end < content.size() && !isBlank(content[end]) && content[end] != ';')
             ++end;
-        if (end > i)
-            return contentType.sliced(i, end - i);
+        return content.sliced(i, end - i).toByteArray();
     }
     return {};
 }
 
-struct MetaTag
+// The label an XML declaration gives as its encoding: the bytes from the page's start to its
+// first ">", which start with "<?xml".
+std::optional<QByteArray> xmlEncoding(QByteArrayView declaration)
 {
-    QByteArrayView charset;
-    QByteArrayView httpEquiv;
-    QByteArrayView content;
-    qsizetype end = 0;
-};
-
-// The attributes of a META tag whose attributes start at i, read up to the tag's closing
-// bracket outside quotes, where a typed value may hold one.
-MetaTag metaTagAt(QByteArrayView html, qsizetype i)
-{
-    MetaTag tag;
-    const qsizetype size = html.size();
-    while (i < size && html[i] != '>') {
-        if (isBlank(html[i]) || html[i] == '/') {
+    qsizetype i = declaration.first(declaration.size() - 1).indexOf("encoding");
+    if (i < 0)
+        return {};
+    const auto skipControls = [&] {
+        while (i < declaration.size() && uchar(declaration[i]) <= 0x20)
             ++i;
-            continue;
-        }
-        const qsizetype nameStart = i;
-        while (i < size && !isBlank(html[i]) && html[i] != '=' && html[i] != '>')
-            ++i;
-        const QByteArray name = html.sliced(nameStart, i - nameStart).toByteArray().toLower();
-        while (i < size && isBlank(html[i]))
-            ++i;
-        QByteArrayView value;
-        if (i < size && html[i] == '=') {
-            ++i;
-            while (i < size && isBlank(html[i]))
-                ++i;
-            if (i < size && (html[i] == '"' || html[i] == '\'')) {
-                const char quote = html[i++];
-                qsizetype end = html.indexOf(quote, i);
-                if (end < 0)
-                    end = size;
-                value = html.sliced(i, end - i);
-                i = qMin(end + 1, size);
-            } else {
-                const qsizetype start = i;
-                while (i < size && !isBlank(html[i]) && html[i] != '>')
-                    ++i;
-                value = html.sliced(start, i - start);
-            }
-        }
-        if (name == "charset")
-            tag.charset = value;
-        else if (name == "http-equiv")
-            tag.httpEquiv = value;
-        else if (name == "content")
-            tag.content = value;
+    };
+    i += 8;
+    skipControls();
+    if (i >= declaration.size() || declaration[i] != '=')
+        return {};
+    ++i;
+    skipControls();
+    if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\''))
+        return {};
+    // A quote closed only past the first ">" holds that ">", which no label does.
+    const qsizetype end = declaration.indexOf(declaration[i], i + 1);
+    if (end < 0)
+        return {};
+    const QByteArrayView label = declaration.sliced(i + 1, end - i - 1);
+    for (const char c : label) {
+        if (uchar(c) <= 0x20)
+            return {};
     }
-    tag.end = i;
-    return tag;
+    return label.toByteArray();
 }
 
-// Far longer than any real META tag. One not closed within it, such as one whose quote is never
-// closed, declares nothing and the search goes on after it: the bytes kept for a tag cut off
-// stay few, and no tag is read more than once.
-constexpr qsizetype longestMetaTag = 64 << 10;
+// The characters of a label that may stand in the Content-Type line.
+bool isLabel(QByteArrayView label)
+{
+    for (const char c : label) {
+        if (!isLetter(c) && !(c >= '0' && c <= '9') && !std::strchr("-_.:+", c))
+            return false;
+    }
+    return !label.isEmpty();
+}
 
 } // namespace
 
-CharsetDeclaration findCharsetDeclaration(QByteArrayView html, bool more)
+void CharsetPrescan::feed(QByteArrayView bytes)
 {
-    qsizetype from = 0;
-    for (qsizetype at; (at = indexOfInsensitive(html, "<meta", from)) >= 0;) {
-        from = at + 5;
-        if (from < html.size() && !isBlank(html[from]) && html[from] != '/')
-            continue;
-        const qsizetype limit = qMin(html.size(), at + longestMetaTag);
-        const MetaTag tag = metaTagAt(html.first(limit), from);
-        if (tag.end == limit && limit < html.size()) {
-            from = limit;
-            continue;
+    if (found())
+        return;
+    if (!m_xmlRead)
+        readXmlDeclaration(bytes);
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p < end && !found()) {
+        if (m_state == State::Text) {
+            // Between tags only a "<" matters.
+            p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
+            if (!p)
+                return;
         }
-        if (more && tag.end == html.size())
-            return {{}, at};
-        QByteArrayView charset = tag.charset.trimmed();
-        if (charset.isEmpty() &&
-            tag.httpEquiv.trimmed().compare("content-type", Qt::CaseInsensitive) == 0)
-            charset = charsetIn(tag.content);
-        if (!charset.isEmpty())
-            return {charset.toByteArray().toLower(), tag.end};
-        from = tag.end;
+        step(*p++);
     }
-    // A "<meta" may begin in the last bytes.
-    return {{}, qMax(from, html.size() - 4)};
+}
+
+CharsetDeclaration CharsetPrescan::result() const
+{
+    if (found())
+        return {m_found, true};
+    if (m_xml.known)
+        return m_xml;
+    if (!m_unknown.isEmpty())
+        return {m_unknown, false};
+    return {};
+}
+
+// One byte of the prescan. A byte that ends an attribute without being part of it is taken
+// again in the state that follows, as the standard's position stays on it.
+void CharsetPrescan::step(char c)
+{
+    switch (m_state) {
+    case State::Text:
+        if (c == '<') {
+            m_opening = QByteArray(1, c);
+            m_state = State::Opening;
+        }
+        return;
+    case State::Opening:
+        open(c);
+        return;
+    case State::Comment:
+        // The dashes of "<!--" itself may end it, as in "<!-->".
+        if (c == '>' && m_dashes >= 2)
+            m_state = State::Text;
+        else
+            m_dashes = c == '-' ? m_dashes + 1 : 0;
+        return;
+    case State::ToBracket:
+        if (c == '>')
+            m_state = State::Text;
+        return;
+    case State::TagName:
+        if (isBlank(c) || c == '>') {
+            m_state = State::BeforeAttribute;
+            step(c);
+        }
+        return;
+    case State::BeforeAttribute:
+        if (c == '>') {
+            endTag();
+        } else if (!isBlank(c) && c != '/') {
+            m_name.clear();
+            m_value.clear();
+            m_tooLong = false;
+            m_state = State::AttributeName;
+            step(c);
+        }
+        return;
+    case State::AttributeName:
+        if (c == '=' && !m_name.isEmpty()) {
+            m_state = State::BeforeValue;
+        } else if (isBlank(c)) {
+            m_state = State::AfterName;
+        } else if (c == '/' || c == '>') {
+            endAttribute();
+            step(c);
+        } else if (m_name.size() <= 10) { // the longest name that matters is "http-equiv"
+            m_name += lower(c);
+        }
+        return;
+    case State::AfterName:
+        if (c == '=') {
+            m_state = State::BeforeValue;
+        } else if (!isBlank(c)) {
+            endAttribute();
+            step(c);
+        }
+        return;
+    case State::BeforeValue:
+        if (c == '"' || c == '\'') {
+            m_quote = c;
+            m_state = State::QuotedValue;
+        } else if (c == '>') {
+            endAttribute();
+            step(c);
+        } else if (!isBlank(c)) {
+            m_state = State::Value;
+            step(c);
+        }
+        return;
+    case State::QuotedValue:
+        if (c == m_quote)
+            endAttribute();
+        else
+            keep(c);
+        return;
+    case State::Value:
+        if (isBlank(c) || c == '>') {
+            endAttribute();
+            step(c);
+        } else {
+            keep(c);
+        }
+        return;
+    }
+}
+
+// Only a META tag's values are kept, and none longer than any declaration.
+void CharsetPrescan::keep(char c)
+{
+    if (!m_meta || m_tooLong)
+        return;
+    if (m_value.size() < LongestValue) {
+        m_value += c;
+    } else {
+        m_tooLong = true;
+        m_value.clear();
+    }
+}
+
+void CharsetPrescan::open(char c)
+{
+    m_opening += c;
+    const Opening opening = openingOf(m_opening);
+    if (opening == Opening::Unclear)
+        return;
+    const QByteArray after = m_opening.sliced(1);
+    m_opening.clear();
+    switch (opening) {
+    case Opening::Comment:
+        m_dashes = 2;
+        m_state = State::Comment;
+        return;
+    case Opening::Meta:
+        // The blank or slash after "<meta" goes before the first attribute.
+        startTag(true);
+        m_state = State::BeforeAttribute;
+        return;
+    case Opening::Tag:
+        startTag(false);
+        m_state = State::TagName;
+        break;
+    case Opening::Markup:
+        m_state = State::ToBracket;
+        break;
+    case Opening::Nothing:
+    case Opening::Unclear:
+        m_state = State::Text;
+        break;
+    }
+    for (const char b : after)
+        step(b);
+}
+
+void CharsetPrescan::startTag(bool meta)
+{
+    m_meta = meta;
+    m_seen = 0;
+    m_gotPragma = false;
+    m_needPragma = Pragma::Unset;
+    m_charset.reset();
+    m_contentUnknown.clear();
+}
+
+void CharsetPrescan::endAttribute()
+{
+    m_state = State::BeforeAttribute;
+    if (!m_meta)
+        return;
+    static constexpr const char* Names[] = {"http-equiv", "content", "charset"};
+    int which = 0;
+    while (which < 3 && m_name != Names[which])
+        ++which;
+    // A name that comes again counts only the first time.
+    if (which == 3 || (m_seen & (1 << which)))
+        return;
+    m_seen |= 1 << which;
+    switch (which) {
+    case 0:
+        m_gotPragma = m_value.compare("content-type", Qt::CaseInsensitive) == 0;
+        break;
+    case 1:
+        if (m_charset)
+            break;
+        if (std::optional<QByteArray> label = charsetInContent(m_value)) {
+            if (isKnownLabel(*label)) {
+                m_charset = std::move(*label);
+                m_needPragma = Pragma::Needed;
+            } else {
+                m_contentUnknown = std::move(*label);
+            }
+        }
+        break;
+    default:
+        m_charset = trimmed(m_value);
+        m_needPragma = Pragma::NotNeeded;
+        break;
+    }
+}
+
+void CharsetPrescan::endTag()
+{
+    m_state = State::Text;
+    if (!m_meta)
+        return;
+    m_meta = false;
+    if (m_needPragma == Pragma::Unset) {
+        if (m_gotPragma)
+            noteUnknown(m_contentUnknown);
+        return;
+    }
+    if (m_needPragma == Pragma::Needed && !m_gotPragma)
+        return;
+    if (!isKnownLabel(*m_charset)) {
+        noteUnknown(*m_charset);
+        return;
+    }
+    m_found = *m_charset;
+}
+
+void CharsetPrescan::readXmlDeclaration(QByteArrayView bytes)
+{
+    constexpr QByteArrayView Start("<?xml");
+    const qsizetype bracket = bytes.indexOf('>');
+    m_xmlStart += bytes.first(bracket < 0 ? qMin(bytes.size(), LongestValue) : bracket + 1);
+    const qsizetype known = qMin(m_xmlStart.size(), Start.size());
+    if (QByteArrayView(m_xmlStart).first(known) != Start.first(known) ||
+        (bracket < 0 && m_xmlStart.size() >= LongestValue)) {
+        m_xmlRead = true;
+        m_xmlStart.clear();
+        return;
+    }
+    if (bracket < 0)
+        return;
+    m_xmlRead = true;
+    if (std::optional<QByteArray> label = xmlEncoding(m_xmlStart)) {
+        m_xml = {*label, isKnownLabel(*label)};
+        if (!m_xml.known)
+            noteUnknown(*label);
+    }
+    m_xmlStart.clear();
+}
+
+void CharsetPrescan::noteUnknown(const QByteArray& label)
+{
+    if (m_unknown.isEmpty() && isLabel(label))
+        m_unknown = label;
 }
 
 } // namespace velmarin

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/htmlscan.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -7,20 +9,72 @@
 
 namespace velmarin {
 
-// The two encodings a page's head is written in.
-enum class PageEncoding { Windows1251, Utf8 };
+struct EncodingEntry;
+
+// Whether the head can be written in an encoding, or why not.
+enum class Writability {
+    Writable,
+    UnknownLabel,
+    // Its characters can hold the bytes of a body tag or of a line break (ISO-2022-JP), or
+    // browsers do not read a page in it at all (the replacement encoding).
+    Unsafe,
+    NoConverter, // the platform cannot convert it
+};
+
+// The encoding of a page's text: one of the Encoding Standard's, and the label by which the
+// page names it, which the head block's Content-Type line repeats; or a label that names none.
+class PageEncoding
+{
+public:
+    // windows-1251: that of a new page, and of a page that declares none and is not UTF-8.
+    PageEncoding();
+    static PageEncoding utf8();
+    // The encoding the Encoding Standard's table gives a label, in any case and with blanks
+    // around it, named by the label as it stands; nothing for a label the table lacks.
+    static std::optional<PageEncoding> fromLabel(QByteArrayView label);
+    // A label that names no encoding.
+    static PageEncoding unknown(QByteArrayView label);
+
+    bool isKnown() const { return m_entry != nullptr; }
+    // The Encoding Standard's name ("KOI8-R"); empty for an unknown label.
+    QString name() const;
+    // As the page spells it ("koi8-r").
+    const QString& label() const { return m_label; }
+    bool isUtf8() const;
+    bool isWindows1251() const;
+    // The Windows code page of the encoding, 0 where Windows has none.
+    unsigned windowsCodePage() const;
+
+    friend bool operator==(const PageEncoding& a, const PageEncoding& b)
+    {
+        return a.m_entry == b.m_entry && a.m_label == b.m_label;
+    }
+    friend bool operator!=(const PageEncoding& a, const PageEncoding& b) { return !(a == b); }
+
+private:
+    PageEncoding(const EncodingEntry* entry, QString label);
+    friend qsizetype characterStart(QByteArrayView, qsizetype, const PageEncoding&);
+    friend Writability writability(const PageEncoding& encoding);
+
+    const EncodingEntry* m_entry;
+    QString m_label;
+};
+
+Writability writability(const PageEncoding& encoding);
 
 // The UTF-8 byte order mark when the page starts with it, else nothing.
 QByteArrayView utf8ByteOrderMark(QByteArrayView page);
 
-// "UTF-16" or "UTF-32" when the page starts with that byte order mark, else empty. Such a page
-// is not changed: pairing its line breaks would break its characters.
+// "UTF-16" or "UTF-32" when the page starts with that byte order mark, or with an XML
+// declaration in UTF-16, else empty. Such a page is not changed: pairing its line breaks would
+// break its characters.
 QString wideEncodingName(QByteArrayView page);
 
 // Tells a page's encoding from its bytes, given in pieces, so that a big page is never held
-// whole. A page is UTF-8 when it starts with the UTF-8 byte order mark, when its part before the
-// body tag declares utf-8, or, without any declaration, when it is valid UTF-8 holding at
-// least one character beyond ASCII. Every other page is windows-1251.
+// whole. A page is UTF-8 when it starts with the UTF-8 byte order mark. Otherwise its part
+// before the body tag tells, as the HTML standard's prescan reads it, named by the page's own
+// label; a label that names no encoding stays unknown. Without a declaration, a page is UTF-8
+// when it is valid UTF-8 holding at least one character beyond ASCII, and windows-1251 else.
 class EncodingSniffer
 {
 public:
@@ -36,31 +90,29 @@ private:
 
     QByteArray m_start; // the first bytes, for the byte order mark
     bool m_byteOrderMark = false;
-    // Until the body tag is found: the last bytes, where it may begin, and those that the search
-    // for a declaration keeps. A tag cut off is searched again once that keep has doubled.
-    QByteArray m_edge;
-    QByteArray m_head;
-    qsizetype m_rescanAt = 0;
-    std::optional<QByteArray> m_charset; // known once the part before the body tag is searched
-    QByteArray m_cutShort;               // a UTF-8 sequence that goes on in the next piece
+    QByteArray m_edge; // the last bytes, where a body tag may begin
+    CharsetPrescan m_prescan;
+    bool m_headEnded = false; // at the body tag
+    QByteArray m_cutShort;    // a UTF-8 sequence that goes on in the next piece
     bool m_valid = true;
     bool m_beyondAscii = false;
 };
 
-// The encoding the head block's Content-Type line (or any charset declaration) names:
-// UTF-8 where it says utf-8, else windows-1251.
+// The encoding the head block's Content-Type line (or any declaration in it) names, read as
+// the prescan reads a page; windows-1251 without one.
 PageEncoding namedEncoding(QStringView head);
 
-// The charset value the head block's Content-Type line gives.
-QString charsetName(PageEncoding encoding);
-
-// Text as bytes; windows-1251 writes characters it lacks as numeric character references.
-QByteArray encodeText(QStringView text, PageEncoding encoding);
+// Text as bytes; a character the encoding lacks becomes a numeric character reference
+// ("&#8364;"). An encoding that cannot be written is taken as windows-1251.
+QByteArray encodeText(QStringView text, const PageEncoding& encoding);
 
 // A page's bytes as text, without its byte order mark.
-QString decodePage(QByteArrayView page, PageEncoding encoding);
+QString decodePage(QByteArrayView page, const PageEncoding& encoding);
 
 // Bytes from anywhere in a page as text: a byte order mark among them is a character.
-QString decodeText(QByteArrayView bytes, PageEncoding encoding);
+QString decodeText(QByteArrayView bytes, const PageEncoding& encoding);
+
+// Where the character that holds the byte at `at` starts, in bytes that start with a character.
+qsizetype characterStart(QByteArrayView bytes, qsizetype at, const PageEncoding& encoding);
 
 } // namespace velmarin

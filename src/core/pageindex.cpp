@@ -22,24 +22,22 @@ constexpr qsizetype PartSize = 1 << 20;
 // third of a millisecond, more than one pass over a few megabytes.
 constexpr qsizetype PartsFrom = 16 << 20;
 
-// Where the next piece of a long line starts: after a blank near the limit, else at the limit
-// moved back off any UTF-8 continuation byte.
-const char* cutAfter(const char* from)
+// Where the next piece of a long line starts: after a blank near the limit, which no
+// character's later bytes are in any encoding written here, else at the start of the character
+// at the limit.
+const char* cutAfter(const char* from, const char* lineEnd, const PageEncoding& encoding)
 {
     const char* const limit = from + MaxPiece;
     for (const char* p = limit; p > limit - BlankSearch; --p) {
         if (p[-1] == ' ')
             return p;
     }
-    const char* p = limit;
-    while (p > limit - 3 && (static_cast<unsigned char>(*p) & 0xC0) == 0x80)
-        --p;
-    return p;
+    return from + characterStart(QByteArrayView(from, lineEnd), MaxPiece, encoding);
 }
 
 // The pieces of the lines from `from` on, up to `to`: the page's end or the start of a line.
 std::vector<qsizetype> pieceStarts(const char* begin, const char* from, const char* to,
-                                   const char* end)
+                                   const char* end, const PageEncoding& encoding)
 {
     std::vector<qsizetype> starts;
     const char* lf = nullptr;
@@ -47,7 +45,7 @@ std::vector<qsizetype> pieceStarts(const char* begin, const char* from, const ch
         const char* const lineEnd = nextBreak(line, to, lf);
         starts.push_back(line - begin);
         while (lineEnd - line > MaxPiece) {
-            line = cutAfter(line);
+            line = cutAfter(line, lineEnd, encoding);
             starts.push_back(line - begin);
         }
         if (lineEnd == end)
@@ -61,7 +59,7 @@ std::vector<qsizetype> pieceStarts(const char* begin, const char* from, const ch
 
 } // namespace
 
-IndexedPage indexPage(QByteArray bytes, qsizetype textStart)
+IndexedPage indexPage(QByteArray bytes, qsizetype textStart, const PageEncoding& encoding)
 {
     struct Part
     {
@@ -88,7 +86,7 @@ IndexedPage indexPage(QByteArray bytes, qsizetype textStart)
         parts.push_back({lf + 1, end, {}});
     }
     const auto index = [&](Part& part) {
-        part.starts = pieceStarts(begin, part.from, part.to, end);
+        part.starts = pieceStarts(begin, part.from, part.to, end, encoding);
     };
     if (parts.size() == 1)
         index(parts.front()); // here, without the pool's handoff

@@ -75,7 +75,7 @@ QByteArray crlfLineBreaks(QByteArrayView bytes)
     return out;
 }
 
-QByteArray spliceHead(QStringView head, QByteArray page, PageEncoding encoding)
+QByteArray spliceHead(QStringView head, QByteArray page, const PageEncoding& encoding)
 {
     return spliceEncodedHead(encodeText(head, encoding), std::move(page));
 }
@@ -110,7 +110,7 @@ QByteArray spliceEncodedHead(QByteArrayView head, QByteArray buffer, qsizetype s
     return buffer;
 }
 
-QByteArray newPage(QStringView head, PageEncoding encoding)
+QByteArray newPage(QStringView head, const PageEncoding& encoding)
 {
     return encodeText(linesText(splitLines(head)), encoding);
 }

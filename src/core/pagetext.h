@@ -16,8 +16,7 @@ const char* nextBreak(const char* p, const char* end, const char*& lf);
 
 // An existing page with everything before its body tag replaced by the head text in that
 // encoding; a byte order mark stays in front. The tail keeps its bytes, its line breaks paired.
-QByteArray spliceHead(QStringView head, QByteArray page,
-                      PageEncoding encoding = PageEncoding::Windows1251);
+QByteArray spliceHead(QStringView head, QByteArray page, const PageEncoding& encoding = {});
 
 // The same with the head's bytes, for a page read into the buffer from `start` on. The bytes
 // before it are room for the head: where the new head and the paired breaks fit in that room and
@@ -26,6 +25,6 @@ QByteArray spliceHead(QStringView head, QByteArray page,
 QByteArray spliceEncodedHead(QByteArrayView head, QByteArray buffer, qsizetype start = 0);
 
 // A new page: the head text alone, each of its lines ending in CR LF.
-QByteArray newPage(QStringView head, PageEncoding encoding = PageEncoding::Windows1251);
+QByteArray newPage(QStringView head, const PageEncoding& encoding = {});
 
 } // namespace velmarin
