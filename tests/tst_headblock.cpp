@@ -1,5 +1,9 @@
+#include "core/apply.h"
 #include "core/headblock.h"
+#include "core/text.h"
+#include "testfiles.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace velmarin;
@@ -31,6 +35,7 @@ private slots:
     void lines();
     void namesTheEncodingByItsLabel_data();
     void namesTheEncodingByItsLabel();
+    void bracketInTitleAppliedTwice();
 };
 
 void TestHeadBlock::lines_data()
@@ -93,11 +98,32 @@ void TestHeadBlock::lines_data()
 
     WizardValues raw = defaults();
     raw.TitleText = QStringLiteral("  \"<b> & %1 ");
-    QTest::newRow("title inserted unchanged")
+    QTest::newRow("title as typed but for its brackets")
         << raw << QStringList{"<HTML>",    "<HEAD>",
                               Generator,   "<META NAME=\"Robots\" CONTENT=\"index, follow\">",
-                              ContentType, "<TITLE>  \"<b> & %1 </TITLE>",
+                              ContentType, "<TITLE>  \"&lt;b> & %1 </TITLE>",
                               "</HEAD>"};
+
+    // A typed "<body" would be the body tag the next run on the page cuts at.
+    WizardValues brackets = defaults();
+    brackets.TitleText = QStringLiteral("The <body> element");
+    brackets.DescriptionText = QStringLiteral("<body> and <BODY>");
+    brackets.KeywordsText = QStringLiteral("<Body>");
+    brackets.AuthorName = QStringLiteral("<body");
+    brackets.ReplyToAddress = QStringLiteral("<a@b.c>");
+    QTest::newRow("brackets in every typed value")
+        << brackets
+        << QStringList{"<HTML>",
+                       "<HEAD>",
+                       "<META NAME=\"Keywords\" CONTENT=\"&lt;Body>\">",
+                       "<META NAME=\"Author\" CONTENT=\"&lt;body\">",
+                       "<META NAME=\"Reply-To\" CONTENT=\"&lt;a@b.c>\">",
+                       Generator,
+                       "<META NAME=\"Description\" CONTENT=\"&lt;body> and &lt;BODY>\">",
+                       "<META NAME=\"Robots\" CONTENT=\"index, follow\">",
+                       ContentType,
+                       "<TITLE>The &lt;body> element</TITLE>",
+                       "</HEAD>"};
 
     WizardValues quotes = defaults();
     quotes.KeywordsText = QStringLiteral("ООО \"Ромашка\"");
@@ -112,7 +138,7 @@ void TestHeadBlock::lines_data()
                "<HEAD>",
                QStringLiteral("<META NAME=\"Keywords\" CONTENT=\"ООО &quot;Ромашка&quot;\">"),
                QStringLiteral("<META NAME=\"Author\" CONTENT=\"&quot;Иван&quot;\">"),
-               "<META NAME=\"Reply-To\" CONTENT=\"&quot;Ivan&quot; <ivan@example.org>\">",
+               "<META NAME=\"Reply-To\" CONTENT=\"&quot;Ivan&quot; &lt;ivan@example.org>\">",
                Generator,
                QStringLiteral("<META NAME=\"Description\" CONTENT=\"Цветы от &quot;Ромашки&quot; "
                               "&amp; &#8212;\">"),
@@ -136,11 +162,11 @@ void TestHeadBlock::lines_data()
     // Each optional line alone, so that it cannot hang on another line's condition.
     WizardValues keywords = defaults();
     keywords.KeywordsText = QStringLiteral("  a, \"b\" <c> & d ");
-    QTest::newRow("keywords alone: blanks and brackets as typed, quotes escaped")
+    QTest::newRow("keywords alone: blanks as typed, quotes and opening brackets escaped")
         << keywords
         << QStringList{"<HTML>",
                        "<HEAD>",
-                       "<META NAME=\"Keywords\" CONTENT=\"  a, &quot;b&quot; <c> & d \">",
+                       "<META NAME=\"Keywords\" CONTENT=\"  a, &quot;b&quot; &lt;c> & d \">",
                        Generator,
                        "<META NAME=\"Robots\" CONTENT=\"index, follow\">",
                        ContentType,
@@ -224,6 +250,28 @@ void TestHeadBlock::namesTheEncodingByItsLabel()
     QCOMPARE(headBlockLines(defaults(), encoding),
              (QStringList{"<HTML>", "<HEAD>", Generator,
                           "<META NAME=\"Robots\" CONTENT=\"index, follow\">", line, "</HEAD>"}));
+}
+
+// A typed "<body>" would be the body tag the next run on the page cuts at, leaving the rest of
+// the old head block in the page.
+void TestHeadBlock::bracketInTitleAppliedTwice()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("twice.htm"));
+    QVERIFY(writeBytes(path, "<html><head><title>old</title></head>\r\n<body>Text</body>\r\n"));
+    WizardValues values = defaults();
+    values.TitleText = QStringLiteral("The <body> element");
+    values.DescriptionText = QStringLiteral("About <body>");
+    const PageEncoding encoding = headEncoding(path, false);
+    const QString head = linesText(headBlockLines(values, encoding));
+
+    applyHead(path, false, head, encoding);
+    const QByteArray once = bytesOf(path);
+    applyHead(path, false, head, encoding);
+
+    QCOMPARE(bytesOf(path), once);
+    QCOMPARE(once, head.toLatin1() + "<body>Text</body>\r\n");
+    QVERIFY(once.contains("<TITLE>The &lt;body> element</TITLE>"));
 }
 
 QTEST_APPLESS_MAIN(TestHeadBlock)

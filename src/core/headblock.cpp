@@ -17,8 +17,12 @@ QStringList headBlockLines(const WizardValues& v, const PageEncoding& encoding)
                 .arg(QLatin1String(kind), QLatin1String(name)) +
             content + QStringLiteral("\">"));
     };
-    // A quote would end the attribute early; entities the author typed stay as they are.
-    const auto typed = [](QString value) { return value.replace(u'"', QStringLiteral("&quot;")); };
+    // A "<" could start the body tag the next run on the page cuts at, and a quote would end
+    // the attribute early; entities the author typed stay as they are.
+    const auto text = [](QString value) { return value.replace(u'<', QStringLiteral("&lt;")); };
+    const auto typed = [&text](const QString& value) {
+        return text(value).replace(u'"', QStringLiteral("&quot;"));
+    };
 
     add(QStringLiteral("<HTML>"));
     add(QStringLiteral("<HEAD>"));
@@ -40,7 +44,7 @@ QStringList headBlockLines(const WizardValues& v, const PageEncoding& encoding)
     add(QStringLiteral("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=%1\">")
             .arg(encoding.label()));
     if (!v.TitleText.isEmpty())
-        add(QStringLiteral("<TITLE>") + v.TitleText + QStringLiteral("</TITLE>"));
+        add(QStringLiteral("<TITLE>") + text(v.TitleText) + QStringLiteral("</TITLE>"));
     add(QStringLiteral("</HEAD>"));
     return splitLines(block);
 }
