@@ -83,6 +83,7 @@ private slots:
     void keepsCharactersOutsideCodePage();
     void keepsUtf8PageUtf8_data();
     void keepsUtf8PageUtf8();
+    void keepsKoi8rPageKoi8r();
     void restartKeepsAnswers();
 
     void readOnlyFileIsLeftAlone();
@@ -452,6 +453,39 @@ void TestApply::keepsUtf8PageUtf8()
              QString(head + body).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     QCOMPARE(QAccessible::queryAccessibleInterface(view)->textInterface()->text(0, 6),
              QStringLiteral("<HTML>"));
+    checkButtonsDone();
+}
+
+void TestApply::keepsKoi8rPageKoi8r()
+{
+    const QString page = copyFixture(QStringLiteral("koi8-r.htm"));
+    pick(page);
+    QVERIFY(forwardTo(*m_form, 2));
+    typeText(control(*m_form, "LabeledEdit2"), QStringLiteral("Глава 1. Определения"));
+    QVERIFY(forwardTo(*m_form, 11));
+    const QString head = QStringLiteral(
+        "<HTML>\r\n<HEAD>\r\n<META NAME=\"Generator\" CONTENT=\"Velmarin 1.0\">\r\n"
+        "<META NAME=\"Robots\" CONTENT=\"index, follow\">\r\n"
+        "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=koi8-r\">\r\n"
+        "<TITLE>Глава 1. Определения</TITLE>\r\n</HEAD>\r\n");
+    QCOMPARE(previewText(*m_form), head);
+
+    QVERIFY(apply(*m_form));
+
+    const QByteArray chapter =
+        "\xE7\xCC\xC1\xD7\xC1 1. \xEF\xD0\xD2\xC5\xC4\xC5\xCC\xC5\xCE\xC9\xD1";
+    QCOMPARE(
+        bytesOf(page),
+        "<HTML>\r\n<HEAD>\r\n<META NAME=\"Generator\" CONTENT=\"Velmarin 1.0\">\r\n"
+        "<META NAME=\"Robots\" CONTENT=\"index, follow\">\r\n"
+        "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=koi8-r\">\r\n"
+        "<TITLE>" +
+            chapter + "</TITLE>\r\n</HEAD>\r\n<body>\r\n<h1>" + chapter +
+            "</h1>\r\n<p>\xF4\xC5\xCB\xD3\xD4 \xC7\xCC\xC1\xD7\xD9.</p>\r\n</body>\r\n</html>\r\n");
+    // The written page is shown as it reads in KOI8-R.
+    QCOMPARE(previewText(*m_form),
+             head + QStringLiteral("<body>\r\n<h1>Глава 1. Определения</h1>\r\n"
+                                   "<p>Текст главы.</p>\r\n</body>\r\n</html>\r\n"));
     checkButtonsDone();
 }
 
