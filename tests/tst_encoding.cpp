@@ -518,6 +518,15 @@ void TestEncoding::encodesWhatTheEncodingHas_data()
                             << QByteArray("\xC7\xD1\xB1\xB9\xBE\xEE \xA2\xE6");
     QTest::newRow("EUC-JP") << QByteArray("euc-jp") << QStringLiteral("日本 ☃")
                             << QByteArray("\xC6\xFC\xCB\xDC &#9731;");
+    // Windows writes the characters of JIS X 0212 in a form of its own, which browsers do not
+    // read: there they are references.
+#ifdef Q_OS_WIN
+    const QByteArray jisX0212 = "&#19970;";
+#else
+    const QByteArray jisX0212 = "\x8F\xB0\xA1";
+#endif
+    QTest::newRow("EUC-JP: a character of JIS X 0212")
+        << QByteArray("euc-jp") << QStringLiteral("丂") << jisX0212;
     QTest::newRow("GBK: the euro sign is one byte")
         << QByteArray("gbk") << QStringLiteral("€中") << QByteArray("\x80\xD6\xD0");
     QTest::newRow("gb18030: every character")
@@ -547,8 +556,8 @@ void TestEncoding::lineBreaksAndTagsStayWhole_data()
 }
 
 // Lone line breaks are paired and the body tag is found in a page's bytes: neither may be a
-// part of a character. In every multi-byte encoding written here a character's first byte is
-// no ASCII one, and its others are no CR, LF or "<".
+// part of a character. In every multi-byte encoding written here a CR, an LF or a "<" is read
+// as a character of its own after any lead byte, and the head holds them in no character.
 void TestEncoding::lineBreaksAndTagsStayWhole()
 {
     QFETCH(QByteArray, label);
@@ -556,16 +565,26 @@ void TestEncoding::lineBreaksAndTagsStayWhole()
     if (!platformConverts(encoding))
         QSKIP("This system has no converter for the encoding");
     QCOMPARE(writability(encoding), Writability::Writable);
+#ifndef Q_OS_WIN
+    // As browsers read them; Windows's converter takes any byte after a lead byte into the
+    // character, so that there only the view of such a broken page suffers.
+    for (int lead = 0x80; lead < 0x100; ++lead) {
+        for (const char c : {'\n', '\r', '<'}) {
+            const QByteArray bytes = QByteArray(1, char(lead)) + c + 'x';
+            QVERIFY2(decodeText(bytes, encoding).endsWith(QString(QLatin1Char(c)) + u'x'),
+                     bytes.toHex(' ').constData());
+        }
+    }
+#endif
     int multiByte = 0;
-    for (char32_t c = 0x80; c < 0x30000; ++c) {
-        if (c >= 0xD800 && c < 0xE000)
+    for (char16_t c = 0x80; c < 0xFFFE; ++c) {
+        if (QChar::isSurrogate(c))
             continue;
-        const QString text = QString::fromUcs4(&c, 1);
-        QByteArray bytes;
-        if (!platformEncode(text, encoding, bytes) || bytes.size() < 2)
+        const QByteArray bytes = encodeText(QString(QChar(c)), encoding);
+        if (bytes.size() < 2 || bytes.startsWith("&#"))
             continue;
         ++multiByte;
-        const QByteArray where = QByteArray::number(quint32(c), 16) + ": " + bytes.toHex(' ');
+        const QByteArray where = QByteArray::number(int(c), 16) + ": " + bytes.toHex(' ');
         QVERIFY2(uchar(bytes[0]) >= 0x80, where.constData());
         QVERIFY2(!bytes.contains('\n') && !bytes.contains('\r') && !bytes.contains('<'),
                  where.constData());

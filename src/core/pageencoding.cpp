@@ -29,6 +29,11 @@ struct EncodingEntry
     Layout layout;
 };
 
+const EncodingEntry* entryOf(const PageEncoding& encoding)
+{
+    return encoding.m_entry;
+}
+
 namespace {
 
 // The Encoding Standard's encodings and labels, with the Windows code page of each.
@@ -206,6 +211,12 @@ bool inRange(uchar c, uchar from, uchar to)
     return c >= from && c <= to;
 }
 
+bool isMultiByte(Layout layout)
+{
+    return layout == Layout::ShiftJis || layout == Layout::Gb || layout == Layout::DoubleByte ||
+           layout == Layout::EucJp;
+}
+
 // How many bytes the character at the start of bytes takes in a legacy multi-byte encoding; a
 // lead byte without the bytes it needs stands alone, as decoders read it.
 qsizetype characterLength(Layout layout, QByteArrayView bytes)
@@ -244,6 +255,27 @@ qsizetype characterLength(Layout layout, QByteArrayView bytes)
     return 1;
 }
 
+Layout layoutOf(const PageEncoding& encoding)
+{
+    const EncodingEntry* entry = entryOf(encoding);
+    return entry ? entry->layout : Layout::SingleByte;
+}
+
+// Whether the bytes make as many characters as the text has, as browsers tell a multi-byte
+// encoding's characters apart. Windows's EUC-JP writes the characters of JIS X 0212 in a form
+// of its own, with ASCII bytes among them.
+bool holdsTheCharacters(QByteArrayView bytes, QStringView text, Layout layout)
+{
+    if (!isMultiByte(layout))
+        return true;
+    qsizetype characters = 0;
+    for (qsizetype at = 0; at < bytes.size(); at += characterLength(layout, bytes.sliced(at)))
+        ++characters;
+    for (const QChar c : text)
+        characters -= c.isLowSurrogate() ? 0 : 1;
+    return characters == 0;
+}
+
 // Appends the text's bytes in the encoding, those it has in one go, and each character it
 // lacks, or that would not read back as itself, as a numeric character reference.
 void encodeExactly(QStringView text, const PageEncoding& encoding, QByteArray& out)
@@ -251,7 +283,8 @@ void encodeExactly(QStringView text, const PageEncoding& encoding, QByteArray& o
     if (text.isEmpty())
         return;
     QByteArray bytes;
-    if (platformEncode(text, encoding, bytes) && platformDecode(bytes, encoding) == text) {
+    if (platformEncode(text, encoding, bytes) && platformDecode(bytes, encoding) == text &&
+        holdsTheCharacters(bytes, text, layoutOf(encoding))) {
         out += bytes;
         return;
     }
@@ -320,7 +353,7 @@ Writability writability(const PageEncoding& encoding)
 {
     if (!encoding.isKnown())
         return Writability::UnknownLabel;
-    if (encoding.m_entry->layout == Layout::Refused)
+    if (layoutOf(encoding) == Layout::Refused)
         return Writability::Unsafe;
     if (encoding.isUtf8() || encoding.isWindows1251() || platformConverts(encoding))
         return Writability::Writable;
@@ -461,7 +494,7 @@ QString decodeText(QByteArrayView bytes, const PageEncoding& encoding)
 
 qsizetype characterStart(QByteArrayView bytes, qsizetype at, const PageEncoding& encoding)
 {
-    const Layout layout = encoding.m_entry ? encoding.m_entry->layout : Layout::SingleByte;
+    const Layout layout = layoutOf(encoding);
     if (layout == Layout::Utf8) {
         // Moved back off continuation bytes, of which a character has at most three.
         qsizetype i = at;
@@ -469,7 +502,7 @@ qsizetype characterStart(QByteArrayView bytes, qsizetype at, const PageEncoding&
             --i;
         return i;
     }
-    if (layout == Layout::SingleByte || layout == Layout::Refused)
+    if (!isMultiByte(layout))
         return at;
     // Lead and trail bytes overlap: only reading from a character's start tells them apart.
     qsizetype start = 0;

@@ -53,8 +53,7 @@ public:
 
 private:
     PageEncoding(const EncodingEntry* entry, QString label);
-    friend qsizetype characterStart(QByteArrayView, qsizetype, const PageEncoding&);
-    friend Writability writability(const PageEncoding& encoding);
+    friend const EncodingEntry* entryOf(const PageEncoding& encoding);
 
     const EncodingEntry* m_entry;
     QString m_label;
