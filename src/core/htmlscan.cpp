@@ -185,14 +185,40 @@ void CharsetPrescan::feed(QByteArrayView bytes)
         readXmlDeclaration(bytes);
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
+    // Where only one byte can end the state, the bytes up to it are passed over at once.
+    const auto next = [&p, end](char c) {
+        const auto* at = static_cast<const char*>(std::memchr(p, c, size_t(end - p)));
+        return at ? at : end;
+    };
     while (p < end && !found()) {
-        if (m_state == State::Text) {
-            // Between tags only a "<" matters.
-            p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
-            if (!p)
-                return;
+        switch (m_state) {
+        case State::Text:
+            p = next('<');
+            break;
+        case State::ToBracket:
+            p = next('>');
+            break;
+        case State::Comment: {
+            // The two bytes before a ">" tell whether it ends the comment.
+            const char* const bracket = next('>');
+            int dashes = 0;
+            while (dashes < 2 && bracket - dashes > p && bracket[-dashes - 1] == '-')
+                ++dashes;
+            m_dashes = dashes == bracket - p ? qMin(m_dashes + dashes, 2) : dashes;
+            p = bracket;
+            break;
         }
-        step(*p++);
+        case State::QuotedValue: {
+            const char* const quote = next(m_quote);
+            keep(QByteArrayView(p, quote));
+            p = quote;
+            break;
+        }
+        default:
+            break;
+        }
+        if (p < end)
+            step(*p++);
     }
 }
 
@@ -214,7 +240,8 @@ void CharsetPrescan::step(char c)
     switch (m_state) {
     case State::Text:
         if (c == '<') {
-            m_opening = QByteArray(1, c);
+            m_opening[0] = c;
+            m_openingSize = 1;
             m_state = State::Opening;
         }
         return;
@@ -226,7 +253,7 @@ void CharsetPrescan::step(char c)
         if (c == '>' && m_dashes >= 2)
             m_state = State::Text;
         else
-            m_dashes = c == '-' ? m_dashes + 1 : 0;
+            m_dashes = c == '-' ? qMin(m_dashes + 1, 2) : 0;
         return;
     case State::ToBracket:
         if (c == '>')
@@ -242,7 +269,7 @@ void CharsetPrescan::step(char c)
         if (c == '>') {
             endTag();
         } else if (!isBlank(c) && c != '/') {
-            m_name.clear();
+            m_nameSize = 0;
             m_value.clear();
             m_tooLong = false;
             m_state = State::AttributeName;
@@ -250,15 +277,15 @@ void CharsetPrescan::step(char c)
         }
         return;
     case State::AttributeName:
-        if (c == '=' && !m_name.isEmpty()) {
+        if (c == '=' && m_nameSize > 0) {
             m_state = State::BeforeValue;
         } else if (isBlank(c)) {
             m_state = State::AfterName;
         } else if (c == '/' || c == '>') {
             endAttribute();
             step(c);
-        } else if (m_name.size() <= 10) { // the longest name that matters is "http-equiv"
-            m_name += lower(c);
+        } else if (m_nameSize < int(sizeof m_name)) {
+            m_name[m_nameSize++] = lower(c);
         }
         return;
     case State::AfterName:
@@ -285,26 +312,26 @@ void CharsetPrescan::step(char c)
         if (c == m_quote)
             endAttribute();
         else
-            keep(c);
+            keep(QByteArrayView(&c, 1));
         return;
     case State::Value:
         if (isBlank(c) || c == '>') {
             endAttribute();
             step(c);
         } else {
-            keep(c);
+            keep(QByteArrayView(&c, 1));
         }
         return;
     }
 }
 
 // Only a META tag's values are kept, and none longer than any declaration.
-void CharsetPrescan::keep(char c)
+void CharsetPrescan::keep(QByteArrayView bytes)
 {
     if (!m_meta || m_tooLong)
         return;
-    if (m_value.size() < LongestValue) {
-        m_value += c;
+    if (m_value.size() + bytes.size() <= LongestValue) {
+        m_value += bytes;
     } else {
         m_tooLong = true;
         m_value.clear();
@@ -313,12 +340,14 @@ void CharsetPrescan::keep(char c)
 
 void CharsetPrescan::open(char c)
 {
-    m_opening += c;
-    const Opening opening = openingOf(m_opening);
+    m_opening[m_openingSize++] = c;
+    const Opening opening = openingOf(QByteArrayView(m_opening, m_openingSize));
     if (opening == Opening::Unclear)
         return;
-    const QByteArray after = m_opening.sliced(1);
-    m_opening.clear();
+    char after[sizeof m_opening];
+    const int afterSize = m_openingSize - 1;
+    std::memcpy(after, m_opening + 1, size_t(afterSize));
+    m_openingSize = 0;
     switch (opening) {
     case Opening::Comment:
         m_dashes = 2;
@@ -341,8 +370,8 @@ void CharsetPrescan::open(char c)
         m_state = State::Text;
         break;
     }
-    for (const char b : after)
-        step(b);
+    for (int i = 0; i < afterSize; ++i)
+        step(after[i]);
 }
 
 void CharsetPrescan::startTag(bool meta)
@@ -362,7 +391,7 @@ void CharsetPrescan::endAttribute()
         return;
     static constexpr const char* Names[] = {"http-equiv", "content", "charset"};
     int which = 0;
-    while (which < 3 && m_name != Names[which])
+    while (which < 3 && QByteArrayView(m_name, m_nameSize) != Names[which])
         ++which;
     // A name that comes again counts only the first time.
     if (which == 3 || (m_seen & (1 << which)))

@@ -50,7 +50,7 @@ private:
 
     void step(char c);
     void open(char c);
-    void keep(char c);
+    void keep(QByteArrayView bytes);
     void startTag(bool meta);
     void endAttribute();
     void endTag();
@@ -58,10 +58,13 @@ private:
     void noteUnknown(const QByteArray& label);
 
     State m_state = State::Text;
-    QByteArray m_opening;
+    // Kept in place: a page has a tag every few bytes.
+    char m_opening[6] = {};
+    int m_openingSize = 0;
     int m_dashes = 0;
     bool m_meta = false;
-    QByteArray m_name;
+    char m_name[11] = {}; // as much of the name as may tell it is one that matters
+    int m_nameSize = 0;
     QByteArray m_value;
     bool m_tooLong = false;
     char m_quote = 0;
