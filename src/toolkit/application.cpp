@@ -6,6 +6,10 @@
 #include <QLocale>
 #include <QTranslator>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace velmarin {
 
 namespace {
@@ -35,6 +39,13 @@ void setupApplication(QApplication& app, const QString& text)
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+#ifdef __GLIBC__
+    // A page's buffers go back to the system as soon as they are let go. After freeing the first
+    // big buffer, glibc would raise this threshold to its size and keep every later page of up
+    // to 32 MB in the arena of the worker thread that read it: memory grew by the page with
+    // each page written. Fixing the threshold at its starting value keeps it from rising.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
 }
 
 } // namespace velmarin

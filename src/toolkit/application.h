@@ -9,8 +9,8 @@ namespace velmarin {
 // The title of the program: the caption of every message box.
 QString applicationTitle();
 
-// Sets the title, loads Qt's Russian translation and maps fonts missing here to
-// metric-compatible ones.
+// Sets the title, loads Qt's Russian translation, maps fonts missing here to metric-compatible
+// ones, and has big buffers returned to the system once freed.
 void setupApplication(QApplication& app, const QString& title);
 
 } // namespace velmarin
