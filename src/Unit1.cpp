@@ -22,6 +22,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QTimer>
 #include <QtConcurrentRun>
@@ -31,6 +32,8 @@ using namespace velmarin;
 namespace {
 
 const QString Title = QString::fromUtf8(settings::Title);
+
+void (*beforeEncodingScan)() = nullptr;
 
 QString stepCaption(int step)
 {
@@ -64,6 +67,11 @@ template <class T> T takeResult(QFutureWatcher<T>* watcher)
 }
 
 } // namespace
+
+void setBeforeEncodingScan(void (*hook)())
+{
+    beforeEncodingScan = hook;
+}
 
 struct TForm1::Written
 {
@@ -128,6 +136,14 @@ TForm1::TForm1(QWidget* parent)
     m_slowApply->setSingleShot(true);
     m_slowApply->setInterval(500);
     connect(m_slowApply, &QTimer::timeout, ui->ProgressBar1, &QWidget::show);
+    m_scan = new QFutureWatcher<PageEncoding>(this);
+    connect(m_scan, &QFutureWatcherBase::finished, this, guarded(this, &TForm1::finishScan));
+    // A scan that outlasts this shows page 10; a quicker one goes to page 11 without it flashing.
+    m_slowScan = new QTimer(this);
+    m_slowScan->setSingleShot(true);
+    m_slowScan->setInterval(100);
+    connect(m_slowScan, &QTimer::timeout, this,
+            [this] { switchPage(ui->Panel9, ui->Panel10, Title); });
 
     FormCreate();
     AboutBox = new TAboutBox(this);
@@ -316,14 +332,39 @@ void TForm1::BitBtn16Click()
     switchPage(ui->Panel8, ui->Panel7, stepCaption(7), ui->Edit1);
 }
 
-// Ready: build the head block afresh and show it for editing.
+// Ready: tell the page's encoding away from the window, as a page without a declaration is
+// read whole; page 10 shows while that goes on, and the buttons wait for the answer.
 void TForm1::BitBtn17Click()
 {
-    switchPage(ui->Panel9, ui->Panel10, Title);
-    m_previewEncoding = headEncoding(FileName, IsNewFile == 1);
+    if (m_scanning)
+        return;
+    m_scanning = true;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    m_slowScan->start();
+    m_scan->setFuture(QtConcurrent::run([path = FileName, isNew = IsNewFile == 1] {
+        if (beforeEncodingScan)
+            beforeEncodingScan();
+        return headEncoding(path, isNew);
+    }));
+}
+
+// Ready: build the head block afresh and show it for editing.
+void TForm1::finishScan()
+{
+    if (!m_scanning)
+        return;
+    m_scanning = false;
+    m_slowScan->stop();
+    QApplication::restoreOverrideCursor();
+    // After a failure page 9 again, for another try once the report is read.
+    auto back = qScopeGuard([this] {
+        switchPage(ui->Panel10, ui->Panel9, Title + QStringLiteral(" - Report"), ui->BitBtn17);
+    });
+    m_previewEncoding = takeResult(m_scan);
+    back.dismiss();
     ui->Memo3->setPlainText(linesText(headBlockLines(*this, m_previewEncoding)));
-    ui->Panel10->hide();
-    ui->Panel11->show();
+    ui->Panel9->hide();
+    switchPage(ui->Panel10, ui->Panel11, Title);
     // Focused before it is filled: a screen reader then announces the preview by its name.
     focusAtStart(ui->Memo4);
     ui->Memo4->setPlainText(editorText(ui->Memo3));
@@ -331,6 +372,8 @@ void TForm1::BitBtn17Click()
 
 void TForm1::BitBtn18Click()
 {
+    if (m_scanning)
+        return;
     switchPage(ui->Panel9, ui->Panel8, stepCaption(8), ui->RadioButton5);
 }
 
@@ -409,9 +452,16 @@ void TForm1::BitBtn21Click()
 }
 
 // Closing while a page is written: the write ends first, so nothing is left half-written.
+// The encoding scan writes nothing: its answer is no longer waited for.
 void TForm1::closeEvent(QCloseEvent* event)
 {
     if (m_applying)
         runGuarded(this, [this] { finishApply(); });
+    if (m_scanning) {
+        m_scanning = false;
+        m_slowScan->stop();
+        m_scan->setFuture(QFuture<PageEncoding>());
+        QApplication::restoreOverrideCursor();
+    }
     QWidget::closeEvent(event);
 }

@@ -61,6 +61,7 @@ protected:
 private:
     void switchPage(QWidget* from, QWidget* to, const QString& caption, QWidget* focus = nullptr);
     void finishApply();
+    void finishScan();
 
     Ui::TForm1* ui;
     // The page being written away from the window, and whether its outcome is still to show.
@@ -70,4 +71,11 @@ private:
     QTimer* m_slowApply;
     // The page's encoding as «Готово» found it, for which the preview was made.
     velmarin::PageEncoding m_previewEncoding;
+    // The encoding scan of «Готово», run away from the window, and whether page 11 is to follow.
+    QFutureWatcher<velmarin::PageEncoding>* m_scan;
+    bool m_scanning = false;
+    QTimer* m_slowScan;
 };
+
+// For tests: runs on the worker before «Готово» reads the page, so that a test can hold the scan.
+void setBeforeEncodingScan(void (*hook)());

@@ -385,7 +385,7 @@ void TestAccess::enterPressesTheFocusedButton()
     auto* pressed = get<QPushButton>(button.toLatin1().constData());
     pressed->setFocus();
     QTest::keyClick(pressed, Qt::Key(key));
-    QCOMPARE(visiblePage(*m_form), to);
+    QTRY_COMPARE(visiblePage(*m_form), to);
 }
 
 void TestAccess::enterAndEscapeInFieldsChangeNothing()
@@ -426,7 +426,7 @@ void TestAccess::focusOnArrival()
     preview->setPlainText(QStringLiteral("earlier\nedits"));
     preview->moveCursor(QTextCursor::End);
     QTest::keyClick(get("BitBtn17"), Qt::Key_Space);
-    QCOMPARE(visiblePage(*m_form), 11);
+    QTRY_COMPARE(visiblePage(*m_form), 11);
     QCOMPARE(QApplication::focusWidget(), preview);
     QCOMPARE(preview->textCursor().position(), 0);
     QVERIFY(previewText(*m_form).startsWith(QStringLiteral("<HTML>\r\n")));

@@ -21,12 +21,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
+#include <stdexcept>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -54,6 +58,46 @@ QByteArray cp1251(const char* utf8)
 {
     return encodeAnsi(QString::fromUtf8(utf8));
 }
+
+// Holds the encoding scan of "Готово" on its worker, before the page is read, until released;
+// then lets it go on, or fail.
+class HeldScan
+{
+public:
+    enum Outcome { GoesOn, Fails };
+    explicit HeldScan(Outcome outcome = GoesOn)
+    {
+        s_fails = outcome == Fails;
+        setBeforeEncodingScan(hold);
+    }
+    ~HeldScan()
+    {
+        release();
+        QThreadPool::globalInstance()->waitForDone();
+        setBeforeEncodingScan(nullptr);
+        s_started.tryAcquire(s_started.available());
+        s_held.tryAcquire(s_held.available());
+        s_ended = false;
+    }
+    bool waitUntilStarted() { return s_started.tryAcquire(1, 10000); }
+    int startedAgain() const { return s_started.available(); }
+    bool ended() const { return s_ended; }
+    void release() { s_held.release(); }
+
+private:
+    static void hold()
+    {
+        s_started.release();
+        s_held.tryAcquire(1, 10000);
+        s_ended = true;
+        if (s_fails)
+            throw std::runtime_error("out of memory");
+    }
+    static inline QSemaphore s_started{0};
+    static inline QSemaphore s_held{0};
+    static inline std::atomic<bool> s_ended{false};
+    static inline bool s_fails = false;
+};
 
 } // namespace
 
@@ -98,6 +142,11 @@ private slots:
     void buttonsWaitForTheWrite();
     void closingWaitsForTheWrite_data();
     void closingWaitsForTheWrite();
+    void buttonsWaitForTheScan();
+    void quickScanStaysOnPageEleven();
+    void closingLeavesTheScan();
+    void pageVanishedDuringTheScanGoesToErrorReport();
+    void failedScanGoesBackToPageNine();
 
 private:
     QString copyFixture(const QString& name);
@@ -796,6 +845,118 @@ void TestApply::closingWaitsForTheWrite()
     QVERIFY(QFile::setPermissions(page, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     QVERIFY(bytesOf(page) == (readOnly ? old : written));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.htm"});
+}
+
+void TestApply::buttonsWaitForTheScan()
+{
+    pick(copyFixture(QStringLiteral("utf8-cyrillic.htm")));
+    QVERIFY(forwardTo(*m_form, 9));
+    HeldScan scan;
+
+    control<QPushButton>(*m_form, "BitBtn17")->click();
+    QVERIFY(scan.waitUntilStarted());
+    QVERIFY(QApplication::overrideCursor());
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    // Pressed again and "Назад" while the page is read: neither does anything, before page 10
+    // shows and after.
+    control<QPushButton>(*m_form, "BitBtn17")->click();
+    control<QPushButton>(*m_form, "BitBtn18")->click();
+    QTRY_COMPARE(visiblePage(*m_form), 10);
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Velmarin 1.0"));
+    control<QPushButton>(*m_form, "BitBtn17")->click();
+    control<QPushButton>(*m_form, "BitBtn18")->click();
+    QCOMPARE(visiblePage(*m_form), 10);
+    scan.release();
+
+    QTRY_COMPARE(visiblePage(*m_form), 11);
+    QCOMPARE(scan.startedAgain(), 0);
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(QApplication::focusWidget(), control(*m_form, "Memo4"));
+    QVERIFY(previewText(*m_form).contains(QStringLiteral("charset=utf-8")));
+    checkButtonsReady();
+}
+
+void TestApply::quickScanStaysOnPageEleven()
+{
+    pick(copyFixture(QStringLiteral("one-line.htm")));
+    QVERIFY(forwardTo(*m_form, 11));
+    // Page 10, kept for a slow scan, does not come up once the answer is in.
+    QVERIFY(!QTest::qWaitFor([&] { return visiblePage(*m_form) != 11; }, 300));
+}
+
+void TestApply::closingLeavesTheScan()
+{
+    const QString page = copyFixture(QStringLiteral("utf8-cyrillic.htm"));
+    pick(page);
+    QVERIFY(forwardTo(*m_form, 9));
+    HeldScan scan;
+    control<QPushButton>(*m_form, "BitBtn17")->click();
+    QVERIFY(scan.waitUntilStarted());
+
+    ModalAnswers answers;
+    QVERIFY(m_form->close());
+    // Nothing is written: the window closes at once, and goes while the page is still read.
+    QVERIFY(!scan.ended());
+    QVERIFY(!QApplication::overrideCursor());
+    m_form.reset();
+    scan.release();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(answers.seen.size(), 0);
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(bytesOf(page), bytesOf(QStringLiteral(FIXTURES "/utf8-cyrillic.htm")));
+}
+
+void TestApply::pageVanishedDuringTheScanGoesToErrorReport()
+{
+    const QString page = copyFixture(QStringLiteral("utf8-cyrillic.htm"));
+    pick(page);
+    QVERIFY(forwardTo(*m_form, 9));
+    {
+        HeldScan scan;
+        control<QPushButton>(*m_form, "BitBtn17")->click();
+        QVERIFY(scan.waitUntilStarted());
+        QVERIFY(QFile::remove(page));
+        scan.release();
+        QTRY_COMPARE(visiblePage(*m_form), 11);
+    }
+    // A page that cannot be read is taken for windows-1251; "Применить" tells what became of it.
+    QVERIFY(previewText(*m_form).contains(QStringLiteral("charset=windows-1251")));
+
+    ModalAnswers answers;
+    QVERIFY(apply(*m_form));
+
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(answers.seen[0].icon, QMessageBox::Critical);
+    QVERIFY(answers.seen[0].text.contains(QDir::toNativeSeparators(page)));
+    QVERIFY(!QFileInfo::exists(page));
+    checkButtonsReady();
+}
+
+void TestApply::failedScanGoesBackToPageNine()
+{
+    pick(copyFixture(QStringLiteral("utf8-cyrillic.htm")));
+    QVERIFY(forwardTo(*m_form, 9));
+    ModalAnswers answers;
+    {
+        HeldScan scan(HeldScan::Fails);
+        control<QPushButton>(*m_form, "BitBtn17")->click();
+        QVERIFY(scan.waitUntilStarted());
+        QTRY_COMPARE(visiblePage(*m_form), 10);
+        scan.release();
+        QTRY_VERIFY(!QApplication::overrideCursor());
+    }
+
+    QCOMPARE(visiblePage(*m_form), 9);
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(answers.seen[0].icon, QMessageBox::Critical);
+    QCOMPARE(answers.seen[0].text, QStringLiteral("out of memory"));
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Velmarin 1.0 - Report"));
+    QCOMPARE(m_form->focusWidget(), control(*m_form, "BitBtn17"));
+    // And another try goes on to page 11.
+    QVERIFY(forwardTo(*m_form, 11));
 }
 
 QTEST_MAIN(TestApply)

@@ -158,7 +158,7 @@ void TestWizard::transitions()
 
     pressed->click();
 
-    QCOMPARE(visiblePage(*m_form), to);
+    QTRY_COMPARE(visiblePage(*m_form), to);
     QCOMPARE(m_form->windowTitle(), caption);
     if (!focus.isEmpty()) {
         QVERIFY(QApplication::focusWidget());

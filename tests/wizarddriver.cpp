@@ -32,6 +32,9 @@ bool forwardTo(TForm1& form, int page)
         if (now < 1 || now > 9)
             return false;
         control<QPushButton>(form, forward[now])->click();
+        // "Готово" goes on once the page's encoding is told, the busy cursor showing meanwhile.
+        if (!QTest::qWaitFor([] { return !QApplication::overrideCursor(); }, 30000))
+            return false;
     }
     return visiblePage(form) == page;
 }

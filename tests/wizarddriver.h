@@ -16,7 +16,8 @@ template <class T = QWidget> T* control(const QWidget& window, const char* name)
 // The number of the one page shown, or 0 when not exactly one is.
 int visiblePage(const TForm1& form);
 
-// Presses the forward buttons from the page shown until the given page shows (11: "Готово").
+// Presses the forward buttons from the page shown until the given page shows (11: "Готово",
+// waiting for its answer).
 bool forwardTo(TForm1& form, int page);
 
 // Presses "Применить" and waits until the page is written or the failure shown.
