@@ -1,11 +1,10 @@
 // How fast and how lean Velmarin is, each figure beside the floor that bounds it, measured in
 // the same run. Run it from the build folder, where it writes its pages: bench/velmarin_bench
 #include "Unit1.h"
+#include "core/apply.h"
 #include "core/codepage.h"
 #include "core/headblock.h"
 #include "core/pagefile.h"
-#include "core/pagesave.h"
-#include "core/pagetext.h"
 #include "core/text.h"
 #include "testfiles.h"
 #include "toolkit/application.h"
@@ -19,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +39,8 @@ using namespace velmarin;
 namespace {
 
 constexpr qint64 MB = 1024 * 1024;
+// One frame at 60 Hz, in seconds.
+constexpr double Frame = 1.0 / 60;
 
 // The fastest of several runs, in seconds.
 double fastest(int runs, const std::function<void()>& work)
@@ -56,20 +58,56 @@ double fastest(int runs, const std::function<void()>& work)
 void report(const char* what, double ours, double floor, const char* unit, double target)
 {
     const double ratio = ours / floor;
-    std::printf("%-40s ours %10.3f %-3s floor %10.3f %-3s ratio %5.2f  target <= %.1f  %s\n", what,
+    std::printf("%-44s ours %10.3f %-3s floor %10.3f %-3s ratio %5.2f  target <= %.1f  %s\n", what,
                 ours, unit, floor, unit, ratio, target, ratio <= target ? "met" : "MISSED");
     std::fflush(stdout);
 }
 
-// A page as an author's editor would leave it: a head of its own, then a long Russian body.
-void makePage(const QString& path, qint64 size)
+// A time beside the safe-write floor, in seconds: from 10 MB on it may take half as long again;
+// below, one frame more, since a fixed cost of a few milliseconds is below what a person sees.
+void reportWrite(const char* what, qint64 size, double ours, double floor)
 {
-    QByteArray page = encodeAnsi(QStringLiteral(
+    const bool big = size >= 10 * MB;
+    const bool met = big ? ours <= 1.5 * floor : ours <= floor + Frame;
+    std::printf("%-44s ours %10.3f ms  floor %10.3f ms  ratio %5.2f  target %s  %s\n", what,
+                ours * 1000, floor * 1000, ours / floor,
+                big ? "<= 1.5 x floor" : "<= floor + 16.7 ms", met ? "met" : "MISSED");
+    std::fflush(stdout);
+}
+
+void reportGap(double gap)
+{
+    std::printf("%-44s %10.1f ms the longest the window did not answer (target <= 100 ms)  %s\n",
+                "  event loop", gap * 1000, gap <= 0.1 ? "met" : "MISSED");
+    std::fflush(stdout);
+}
+
+// The head a page has before "Применить": longer than the one written (a doctype, a META tag,
+// a style and a script), or shorter (a title alone), which is the usual case.
+enum class OldHead { Longer, Shorter };
+
+QByteArray oldHead(OldHead kind)
+{
+    if (kind == OldHead::Shorter)
+        return encodeAnsi(
+            QStringLiteral("<html><head><title>Старая страница</title></head>\r\n<body>\r\n"));
+    return encodeAnsi(QStringLiteral(
         "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n<html>\r\n<head>\r\n"
         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">\r\n"
         "<title>Старая страница</title>\r\n<style>body { font-family: Arial; }</style>\r\n"
         "<script>function hello() { return 1; }</script>\r\n</head>\r\n<body "
         "bgcolor=\"white\">\r\n"));
+}
+
+const char* headChange(OldHead kind)
+{
+    return kind == OldHead::Shorter ? "head grows" : "head shrinks";
+}
+
+// A page as an author's editor would leave it: a head of its own, then a long Russian body.
+void makePage(const QString& path, qint64 size, OldHead head = OldHead::Longer)
+{
+    QByteArray page = oldHead(head);
     const QByteArray paragraph = encodeAnsi(QStringLiteral(
         "<p>Съешь же ещё этих мягких французских булок, да выпей чаю. Широкая электрификация "
         "южных губерний даст мощный толчок подъёму сельского хозяйства.</p>\r\n"));
@@ -108,7 +146,18 @@ void copyPage(const QString& from, const QString& to)
 
 void applyPage(const QString& head, const QString& path)
 {
-    saveFileSafely(path, spliceHead(head, readFileBytes(path)));
+    applyHead(path, false, head, PageEncoding());
+}
+
+// The page as it was before it was written.
+void restorePage(const QString& original, const QString& page)
+{
+    QFile::remove(page);
+    QFile::copy(original, page);
+    // On disk, so that writing it back does not weigh on what is timed next.
+    const int fd = ::open(QFile::encodeName(page).constData(), O_RDONLY);
+    ::fdatasync(fd);
+    ::close(fd);
 }
 
 qint64 statusKb(const char* field)
@@ -142,9 +191,10 @@ void readyToApply(TForm1& form, const QString& page)
     forwardTo(form, 11);
 }
 
-// Presses "Применить" and returns once the written page has been drawn. The longest time
-// the event loop did not answer meanwhile, as a timer ticking every 10 ms saw it, goes to gap.
-void applyAndShow(TForm1& form, double* gap = nullptr)
+// Presses the button ("Готово" or "Применить") and returns once its outcome has been drawn in
+// the control. The longest time the event loop did not answer meanwhile, as a timer ticking
+// every 10 ms saw it, goes to gap.
+void pressAndShow(TForm1& form, const char* button, const char* shown, double* gap)
 {
     QElapsedTimer sinceTick;
     double longest = 0;
@@ -156,13 +206,24 @@ void applyAndShow(TForm1& form, double* gap = nullptr)
     });
     ticker.start(10);
     sinceTick.start();
-    control<QPushButton>(form, "BitBtn19")->click();
+    control<QPushButton>(form, button)->click();
+    // The busy cursor stays until the outcome is shown.
     while (QApplication::overrideCursor())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    control(form, "PageView1")->repaint();
+    control(form, shown)->repaint();
     longest = std::max(longest, sinceTick.nsecsElapsed() / 1e9);
     if (gap)
         *gap = longest;
+}
+
+void applyAndShow(TForm1& form, double* gap = nullptr)
+{
+    pressAndShow(form, "BitBtn19", "PageView1", gap);
+}
+
+void previewAndShow(TForm1& form, double* gap = nullptr)
+{
+    pressAndShow(form, "BitBtn17", "Memo4", gap);
 }
 
 // A page that only its bytes show to be UTF-8: no declaration and Russian text to its end, so
@@ -206,8 +267,7 @@ int peakOfDone(const QString& page)
     form.show();
     readyForDone(form, page);
     QApplication::processEvents();
-    std::printf("%lld\n", static_cast<long long>(
-                              peakAdded([&] { control<QPushButton>(form, "BitBtn17")->click(); })));
+    std::printf("%lld\n", static_cast<long long>(peakAdded([&] { previewAndShow(form); })));
     return 0;
 }
 
@@ -223,15 +283,37 @@ int peakOfApplying(const QString& page)
     return 0;
 }
 
+// Run as a child: pages written one after another in the window, each followed by "Ещё";
+// prints the resident memory after the first and after the last, in bytes.
+int memoryPageAfterPage(const QStringList& pages)
+{
+    TForm1 form;
+    form.show();
+    qint64 first = 0;
+    for (const QString& page : pages) {
+        readyToApply(form, page);
+        applyAndShow(form);
+        control<QPushButton>(form, "BitBtn21")->click();
+        QApplication::processEvents();
+        if (!first)
+            first = statusKb("VmRSS:");
+    }
+    std::printf("%lld %lld\n", first * 1024, statusKb("VmRSS:") * 1024);
+    return 0;
+}
+
 // Median seconds from starting each program to its window first painted (each program prints
 // that moment), taking turns so that the machine's moods fall on all of them alike.
-std::vector<double> startups(const QStringList& programs)
+std::vector<double> startups(const QStringList& programs, const QString& platform)
 {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     using Clock = std::chrono::steady_clock;
     std::vector<std::vector<double>> times(programs.size());
     for (int run = 0; run < 21; ++run) {
         for (int i = 0; i < programs.size(); ++i) {
             QProcess process;
+            process.setProcessEnvironment(environment);
             const auto start = Clock::now();
             process.start(programs[i], {});
             if (!process.waitForFinished(30000) || process.exitCode() != 0)
@@ -249,33 +331,73 @@ std::vector<double> startups(const QStringList& programs)
     return medians;
 }
 
+// A child run with these arguments; what it printed.
+QByteArray childOutput(const QStringList& arguments)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(300000) || child.exitCode() != 0)
+        qFatal("%s did not end well", qPrintable(arguments.join(u' ')));
+    return child.readAllStandardOutput().trimmed();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    // Start-up is timed where the program would show: on X11 when there is a display.
+    QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (platform.isEmpty()) {
+        platform = qEnvironmentVariableIsEmpty("DISPLAY") ? QStringLiteral("offscreen")
+                                                          : QStringLiteral("xcb");
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication app(argc, argv);
     setupApplication(app, QStringLiteral("Velmarin 1.0"));
     if (argc == 3 && qstrcmp(argv[1], "--peak") == 0)
         return peakOfApplying(QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && qstrcmp(argv[1], "--done-peak") == 0)
         return peakOfDone(QString::fromLocal8Bit(argv[2]));
+    if (argc > 2 && qstrcmp(argv[1], "--pages") == 0)
+        return memoryPageAfterPage(QCoreApplication::arguments().mid(2));
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/velmarin-bench-XXXXXX"));
     const QString head = headText();
-    std::printf("Velmarin benchmarks, %d cores\n\n", QThread::idealThreadCount());
+    std::printf("Velmarin benchmarks, %d cores; the head written is %lld bytes, the old heads "
+                "%lld (head shrinks) and %lld (head grows)\n\n",
+                QThread::idealThreadCount(), static_cast<long long>(encodeAnsi(head).size()),
+                static_cast<long long>(oldHead(OldHead::Longer).size()),
+                static_cast<long long>(oldHead(OldHead::Shorter).size()));
 
-    for (const qint64 size : {1 * MB, 10 * MB, 100 * MB}) {
-        const QString page = dir.filePath(QStringLiteral("page-%1.htm").arg(size / MB));
-        makePage(page, size);
-        applyPage(head, page); // the page now has the head it will keep
-        const int runs = size >= 100 * MB ? 3 : 10;
-        const QString copy = page + QStringLiteral(".copy");
-        const double floor = fastest(runs, [&] { copyPage(page, copy); });
-        const double ours = fastest(runs, [&] { applyPage(head, page); });
-        QFile::remove(copy);
-        const QByteArray what = "apply to a " + QByteArray::number(size / MB) + " MB page";
-        report(what.constData(), ours * 1000, floor * 1000, "ms", 1.5);
+    // Each page is written from its original every time, so that its old head is the one made.
+    const std::vector<OldHead> kinds{OldHead::Shorter, OldHead::Longer};
+    const std::vector<qint64> sizes{1 * MB, 10 * MB, 100 * MB, 500 * MB};
+    const auto pageFor = [&](OldHead kind, qint64 size) {
+        return dir.filePath(QStringLiteral("page-%1-%2.htm")
+                                .arg(kind == OldHead::Shorter ? "grows" : "shrinks")
+                                .arg(size / MB));
+    };
+    const auto original = [](const QString& page) { return page + QStringLiteral(".old"); };
+    const auto label = [](const char* what, qint64 size, OldHead kind) {
+        return QByteArray(what) + QByteArray::number(size / MB) + " MB, " + headChange(kind);
+    };
+    for (const OldHead kind : kinds)
+        for (const qint64 size : sizes)
+            makePage(original(pageFor(kind, size)), size, kind);
+
+    for (const OldHead kind : kinds) {
+        for (const qint64 size : {1 * MB, 10 * MB, 100 * MB}) {
+            const QString page = pageFor(kind, size);
+            const QString copy = page + QStringLiteral(".copy");
+            const int runs = size >= 100 * MB ? 3 : 10;
+            double floor = 1e30, ours = 1e30;
+            for (int run = 0; run < runs; ++run) {
+                restorePage(original(page), page);
+                floor = std::min(floor, fastest(1, [&] { copyPage(page, copy); }));
+                ours = std::min(ours, fastest(1, [&] { applyPage(head, page); }));
+            }
+            QFile::remove(copy);
+            reportWrite(label("apply to a page of ", size, kind).constData(), size, ours, floor);
+        }
     }
 
     {
@@ -292,46 +414,47 @@ int main(int argc, char* argv[])
             ours = std::min(ours, fastest(1, [&] { applyPage(head, page); }));
         }
         QFile::remove(copy);
-        report("apply to a 10 MB page of bare CRs", ours * 1000, floor * 1000, "ms", 1.5);
+        reportWrite("apply to a 10 MB page of bare CRs", 10 * MB, ours, floor);
     }
 
-    {
-        const QString page = dir.filePath(QStringLiteral("page-100.htm"));
+    for (const OldHead kind : kinds) {
+        const QString page = pageFor(kind, 100 * MB);
+        restorePage(original(page), page);
         const double size = double(QFileInfo(page).size());
         const double work = double(peakAdded([&] { applyPage(head, page); }));
-        report("peak memory applying 100 MB (file work)", work / MB, size / MB, "MB", 3.0);
+        report(label("peak memory, file work, ", 100 * MB, kind).constData(), work / MB, size / MB,
+               "MB", 1.3);
     }
 
     {
         TForm1 form;
         form.show();
-        for (const qint64 size : {1 * MB, 10 * MB, 100 * MB, 500 * MB}) {
-            const QString page = dir.filePath(QStringLiteral("page-%1.htm").arg(size / MB));
-            if (!QFileInfo::exists(page))
-                makePage(page, size);
-            const QString copy = page + QStringLiteral(".copy");
-            const int runs = size >= 100 * MB ? 3 : 10;
-            double floor = 1e30, ours = 1e30, gap = 0;
-            // Taking turns, so that the machine's moods fall on both alike.
-            for (int run = 0; run < runs + 1; ++run) {
-                floor = std::min(floor, fastest(1, [&] { copyPage(page, copy); }));
-                readyToApply(form, page);
-                double runGap = 0;
-                const double time = fastest(1, [&] { applyAndShow(form, &runGap); });
-                if (run == 0)
-                    continue; // the first gives the page the head it keeps
-                ours = std::min(ours, time);
-                gap = std::max(gap, runGap);
+        for (const OldHead kind : kinds) {
+            for (const qint64 size : sizes) {
+                const QString page = pageFor(kind, size);
+                const QString copy = page + QStringLiteral(".copy");
+                const int runs = size >= 100 * MB ? 3 : 10;
+                double floor = 1e30, ours = 1e30, gap = 0;
+                // Taking turns, so that the machine's moods fall on both alike.
+                for (int run = 0; run < runs + 1; ++run) {
+                    restorePage(original(page), page);
+                    floor = std::min(floor, fastest(1, [&] { copyPage(page, copy); }));
+                    readyToApply(form, page);
+                    double runGap = 0;
+                    const double time = fastest(1, [&] { applyAndShow(form, &runGap); });
+                    if (run == 0)
+                        continue; // a first run, to warm up
+                    ours = std::min(ours, time);
+                    gap = std::max(gap, runGap);
+                }
+                QFile::remove(copy);
+                reportWrite(label("click to page shown, ", size, kind).constData(), size, ours,
+                            floor);
+                reportGap(gap);
             }
-            QFile::remove(copy);
-            const QByteArray what = "click to page shown, " + QByteArray::number(size / MB) + " MB";
-            report(what.constData(), ours * 1000, floor * 1000, "ms", 1.5);
-            std::printf("%-40s %10.1f ms the longest the window did not answer (target <= 100 ms)"
-                        "  %s\n",
-                        "  event loop", gap * 1000, gap <= 0.1 ? "met" : "MISSED");
         }
 
-        // The 500 MB page is shown now.
+        // The last 500 MB page is shown now.
         auto* view = control<PageView>(form, "PageView1");
         double toEnd = 0, back = 0;
         for (int run = 0; run < 5; ++run) {
@@ -344,32 +467,49 @@ int main(int argc, char* argv[])
                                 view->repaint();
                             }));
         }
-        std::printf("%-40s %10.3f ms to the end, %.3f ms back, the slowest of 5 (target < 50 ms)"
+        std::printf("%-44s %10.3f ms to the end, %.3f ms back, the slowest of 5 (target < 50 ms)"
                     "  %s\n",
                     "scrolling the shown 500 MB page", toEnd * 1000, back * 1000,
                     std::max(toEnd, back) < 0.05 ? "met" : "MISSED");
         control<QPushButton>(form, "BitBtn21")->click();
     }
 
-    for (const qint64 size : {100 * MB, 500 * MB}) {
-        const QString page = dir.filePath(QStringLiteral("page-%1.htm").arg(size / MB));
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak"), page});
-        if (!child.waitForFinished(300000) || child.exitCode() != 0)
-            qFatal("the peak of applying %lld MB was not measured", size / MB);
-        const double peak = child.readAllStandardOutput().trimmed().toDouble();
-        const QByteArray what =
-            "peak memory applying " + QByteArray::number(size / MB) + " MB, shown";
-        report(what.constData(), peak / MB, double(QFileInfo(page).size()) / MB, "MB", 2.0);
+    for (const OldHead kind : kinds) {
+        for (const qint64 size : sizes) {
+            const QString page = pageFor(kind, size);
+            restorePage(original(page), page);
+            const double peak = childOutput({QStringLiteral("--peak"), page}).toDouble();
+            report(label("peak memory applying ", size, kind).constData(), peak / MB,
+                   double(QFileInfo(page).size()) / MB, "MB", 1.3);
+        }
+    }
+
+    {
+        // Page after page, as a web author works: each written, "Ещё", the next.
+        QStringList pages;
+        for (int i = 0; i < 10; ++i) {
+            pages.append(dir.filePath(QStringLiteral("next-%1.htm").arg(i)));
+            makePage(pages.last(), 5 * MB, OldHead::Shorter);
+        }
+        const QList<QByteArray> rss =
+            childOutput(QStringList{QStringLiteral("--pages")} + pages).split(' ');
+        const double first = rss.value(0).toDouble() / MB;
+        const double last = rss.value(1).toDouble() / MB;
+        std::printf("%-44s %8.1f MB after the first, %.1f MB after the last (target: within 3 MB)"
+                    "  %s\n",
+                    "ten 5 MB pages, one after another", first, last,
+                    last <= first + 3 ? "met" : "MISSED");
+        for (const QString& page : pages)
+            QFile::remove(page);
     }
 
     {
         // "Готово" tells the chosen page's encoding: from its declaration (the pages above), or
-        // from all its bytes (a UTF-8 page without one).
+        // from all its bytes (a UTF-8 page without one), on a worker while page 10 shows.
         TForm1 form;
         form.show();
         for (const qint64 size : {100 * MB, 500 * MB}) {
-            const QString declared = dir.filePath(QStringLiteral("page-%1.htm").arg(size / MB));
+            const QString declared = pageFor(OldHead::Longer, size);
             const QString bare = dir.filePath(QStringLiteral("utf8-%1.htm").arg(size / MB));
             makeUtf8Page(bare, size);
             // Besides reading every byte, a page without a declaration costs Qt's check of its
@@ -380,30 +520,27 @@ int main(int argc, char* argv[])
                 return fastest(3, [&] { valid = QByteArrayView(bytes).isValidUtf8(); });
             }();
             for (const QString& page : {declared, bare}) {
-                double read = 1e30, ours = 1e30;
+                double read = 1e30, ours = 1e30, gap = 0;
                 for (int run = 0; run < 5; ++run) {
                     read = std::min(read, fastest(1, [&] { readPage(page); }));
                     readyForDone(form, page);
-                    ours = std::min(
-                        ours, fastest(1, [&] { control<QPushButton>(form, "BitBtn17")->click(); }));
+                    double runGap = 0;
+                    ours = std::min(ours, fastest(1, [&] { previewAndShow(form, &runGap); }));
+                    gap = std::max(gap, runGap);
                 }
                 const QByteArray what = "preview of a " + QByteArray::number(size / MB) +
                                         " MB page" + (page == bare ? ", undeclared" : ", declared");
                 const double floor = page == bare ? read + check : read;
                 report(what.constData(), ours * 1000, floor * 1000, "ms", 1.5);
                 if (page == bare)
-                    std::printf("%-40s %10.3f ms reading, %.3f ms checking\n", "  the floor",
+                    std::printf("%-44s %10.3f ms reading, %.3f ms checking\n", "  the floor",
                                 read * 1000, check * 1000);
+                reportGap(gap);
             }
-            QProcess child;
-            child.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--done-peak"), bare});
-            if (!child.waitForFinished(300000) || child.exitCode() != 0)
-                qFatal("the peak of \"Готово\" on %lld MB was not measured", size / MB);
-            const double peak = child.readAllStandardOutput().trimmed().toDouble();
+            const double peak = childOutput({QStringLiteral("--done-peak"), bare}).toDouble();
             const QByteArray what =
                 "  peak memory, " + QByteArray::number(size / MB) + " MB undeclared";
-            std::printf("%-40s ours %10.3f MB  the page %10.3f MB\n", what.constData(), peak / MB,
+            std::printf("%-44s ours %10.3f MB  the page %10.3f MB\n", what.constData(), peak / MB,
                         double(QFileInfo(bare).size()) / MB);
             QFile::remove(bare);
         }
@@ -412,11 +549,14 @@ int main(int argc, char* argv[])
 
     {
         const QString bin = QCoreApplication::applicationDirPath();
-        const std::vector<double> t = startups({bin + QStringLiteral("/startup_wizard"),
-                                                bin + QStringLiteral("/startup_bare"),
-                                                bin + QStringLiteral("/startup_text")});
+        const std::vector<double> t =
+            startups({bin + QStringLiteral("/startup_wizard"),
+                      bin + QStringLiteral("/startup_bare"), bin + QStringLiteral("/startup_text")},
+                     platform);
         const double ours = t[0], floor = t[1], text = t[2];
-        report("start-up to the window shown", ours * 1000, floor * 1000, "ms", 1.3);
+        const QByteArray what = "start-up to the window shown, " +
+                                (platform == u"xcb" ? QByteArray("X11") : platform.toUtf8());
+        report(what.constData(), ours * 1000, floor * 1000, "ms", 1.3);
         report("  the same, against a window with text", ours * 1000, text * 1000, "ms", 1.3);
     }
 
@@ -433,7 +573,7 @@ int main(int argc, char* argv[])
             for (int i = 0; i < n; ++i)
                 (void)headBlockLines(v);
         });
-        std::printf("%-40s %10.2f us a block of thirteen lines\n", "head block", block / n * 1e6);
+        std::printf("%-44s %10.2f us a block of thirteen lines\n", "head block", block / n * 1e6);
 
         TForm1 form;
         control<QPlainTextEdit>(form, "Memo1")->setPlainText(QString(140, u'ж'));
@@ -442,7 +582,7 @@ int main(int argc, char* argv[])
             for (int i = 0; i < keys; ++i)
                 form.Memo1Change();
         });
-        std::printf("%-40s %10.2f us a keystroke at 140 characters\n", "description counter",
+        std::printf("%-44s %10.2f us a keystroke at 140 characters\n", "description counter",
                     key / keys * 1e6);
     }
     return 0;
