@@ -7,6 +7,7 @@
 #include "core/headblock.h"
 #include "core/pagefile.h"
 #include "core/text.h"
+#include "toolkit/accessibility.h"
 #include "toolkit/beep.h"
 #include "toolkit/fonts.h"
 #include "toolkit/localfiles.h"
@@ -49,6 +50,7 @@ QFileDialog* fileDialog(QWidget* owner, const char* name, QFileDialog::AcceptMod
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setOption(QFileDialog::HideNameFilterDetails);
     dialog->setNameFilter(nameFilters(filter));
+    closeLateCompletions(dialog);
     return dialog;
 }
 
@@ -101,6 +103,26 @@ TForm1::TForm1(QWidget* parent)
     // Browsing without the mouse: the button itself takes no focus.
     auto* browse = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), ui->Panel1);
     connect(browse, &QShortcut::activated, ui->SpeedButton1, &QAbstractButton::click);
+    // What a screen reader says beyond each control's name: the page by its heading, the choices
+    // by their question, the instructions beside a field or a button, and the running count.
+    for (auto [page, heading] : {std::pair{ui->Panel1, ui->Label1},
+                                 {ui->Panel2, ui->Label2},
+                                 {ui->Panel3, ui->Label3},
+                                 {ui->Panel4, ui->Label7},
+                                 {ui->Panel5, ui->Label9},
+                                 {ui->Panel6, ui->Label11},
+                                 {ui->Panel7, ui->Label12},
+                                 {ui->Panel8, ui->Label18},
+                                 {ui->Panel9, ui->Label20},
+                                 {ui->Panel10, ui->Label23}})
+        nameWith(page, {heading});
+    groupControls(ui->Label10,
+                  {ui->RadioButton1, ui->RadioButton2, ui->RadioButton3, ui->RadioButton4});
+    groupControls(ui->Label19, {ui->RadioButton5, ui->RadioButton6});
+    nameWith(ui->Memo1, {ui->Label4, ui->Label5});
+    describeLive(ui->Memo1, ui->Label6);
+    describeWith(ui->Edit1, {ui->Label13, ui->Label14, ui->Label15});
+    describeWith(ui->BitBtn17, {ui->Label21, ui->Label22});
 
     connect(ui->LabeledEdit1, &QLineEdit::textChanged, this,
             guarded(this, &TForm1::LabeledEdit1Change));
@@ -247,6 +269,8 @@ void TForm1::Memo1Change()
     const qsizetype n = descriptionLength(editorText(ui->Memo1));
     ui->Label6->setText(QStringLiteral("Использовано %1 символов").arg(n));
     ui->Label6->adjustSize();
+    // Told in words too: a desktop may have no bell.
+    describeLive(ui->Memo1, ui->Label6, n == 150 || n == 200);
     if (n == 150 || n == 200)
         beep();
 }
@@ -420,11 +444,14 @@ void TForm1::finishApply()
                                [encoding = written.encoding](QByteArrayView piece) {
                                    return decodeText(piece, encoding);
                                });
-        if (ui->Memo4->hasFocus())
-            ui->PageView1->setFocus();
         ui->Memo4->hide();
         ui->Memo3->clear();
     }
+    // What shows the page now says that it was written, and which one, as the focus lands on it.
+    QWidget* shown = IsNewFile == 1 ? static_cast<QWidget*>(ui->Memo4) : ui->PageView1;
+    shown->setAccessibleName(QStringLiteral("Записанная страница: ") +
+                             QDir::toNativeSeparators(FileName));
+    shown->setFocus();
     ui->BitBtn20->hide();
     ui->BitBtn19->hide();
     ui->BitBtn21->show();
@@ -447,6 +474,7 @@ void TForm1::BitBtn21Click()
     ui->BitBtn20->show();
     ui->BitBtn21->hide();
     ui->Memo4->show();
+    ui->Memo4->setAccessibleName(QStringLiteral("META-теги страницы"));
     ui->PageView1->hide();
     ui->PageView1->clear();
 }

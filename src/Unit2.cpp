@@ -1,6 +1,7 @@
 #include "Unit2.h"
 
 #include "core/buildsettings.h"
+#include "toolkit/accessibility.h"
 #include "toolkit/fonts.h"
 #include "toolkit/messages.h"
 #include "toolkit/pictures.h"
@@ -31,6 +32,8 @@ TAboutBox::TAboutBox(QWidget* parent)
     ui->acURLLabel1->setText(QString::fromUtf8(settings::Web));
     ui->acURLLabel1->setUrl(QString::fromUtf8(settings::Web));
     fitFont(this, QStringLiteral("MS Sans Serif"));
+    // Read as the box opens, before its focused button.
+    describeWith(this, {ui->ProductName, ui->Version, ui->Copyright});
 
     connect(ui->Comments, &LinkLabel::activated, this, guarded(this, &TAboutBox::CommentsClick));
     connect(ui->OKButton, &QAbstractButton::clicked, this,

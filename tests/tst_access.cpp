@@ -1,29 +1,38 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "core/buildsettings.h"
+#include "core/pageindex.h"
 #include "modal.h"
 #include "toolkit/application.h"
+#include "toolkit/pageview.h"
 #include "toolkit/palette.h"
 #include "toolkit/pictures.h"
+#include "toolkit/style.h"
 #include "toolkit/urllabel.h"
 #include "wizarddriver.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QClipboard>
+#include <QCompleter>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -73,6 +82,108 @@ QString scaledSource(QString path, int scale)
     return path;
 }
 
+// Asks, whenever the focus moves, what a screen reader asks of a text: its characters, words,
+// sentences and lines at the caret, at the start and at the end.
+class ScreenReader : public QObject
+{
+public:
+    ScreenReader()
+    {
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            QAccessibleInterface* access =
+                now ? QAccessible::queryAccessibleInterface(now) : nullptr;
+            if (QAccessibleTextInterface* text = access ? access->textInterface() : nullptr)
+                read(text);
+        });
+    }
+    int asked = 0;
+
+private:
+    void read(QAccessibleTextInterface* text)
+    {
+        for (const auto type : {QAccessible::CharBoundary, QAccessible::WordBoundary,
+                                QAccessible::SentenceBoundary, QAccessible::LineBoundary}) {
+            for (const int offset : {0, text->cursorPosition(), -1}) {
+                int start = 0;
+                int end = 0;
+                text->textAtOffset(offset, type, &start, &end);
+                ++asked;
+            }
+        }
+    }
+};
+
+QAccessibleInterface* accessibleParent(QWidget* widget)
+{
+    return QAccessible::queryAccessibleInterface(widget)->parent();
+}
+
+// A page of one line of 40,961 bytes: more than the view gives assistive technology at once.
+QByteArray longLine()
+{
+    QByteArray line(40961, 'x');
+    for (qsizetype i = 7; i < line.size(); i += 8)
+        line[i] = ' ';
+    return line;
+}
+
+const QList<QAccessible::TextBoundaryType> boundaryTypes{
+    QAccessible::CharBoundary, QAccessible::WordBoundary,      QAccessible::SentenceBoundary,
+    QAccessible::LineBoundary, QAccessible::ParagraphBoundary, QAccessible::NoBoundary};
+
+// The strongest contrast of a pixel of the area against every one of the colours.
+qreal strongestContrast(const QImage& image, const QRect& area, const QList<QColor>& against)
+{
+    qreal strongest = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            qreal weakest = 21;
+            for (const QColor& c : against)
+                weakest = qMin(weakest, contrastRatio(image.pixelColor(x, y), c));
+            strongest = qMax(strongest, weakest);
+        }
+    }
+    return strongest;
+}
+
+// The strongest contrast between the same pixels of two images of the area.
+qreal strongestChange(const QImage& a, const QImage& b, const QRect& area)
+{
+    qreal strongest = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            strongest = qMax(strongest, contrastRatio(a.pixelColor(x, y), b.pixelColor(x, y)));
+    }
+    return strongest;
+}
+
+QPalette paletteOf(const QColor& window, const QColor& text, const QColor& base,
+                   const QColor& highlight)
+{
+    QPalette palette(window);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, base);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, window);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::Highlight, highlight);
+    palette.setColor(QPalette::HighlightedText, base);
+    return palette;
+}
+
+QRect inPixels(const QRect& area, qreal ratio)
+{
+    return QRect((QPointF(area.topLeft()) * ratio).toPoint(),
+                 (QSizeF(area.size()) * ratio).toSize());
+}
+
+QImage shot(QWidget* widget)
+{
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 } // namespace
 
 class TestAccess : public QObject
@@ -88,6 +199,14 @@ private slots:
     void controlsHaveNamesAndRoles();
     void everyReachableControlIsNamed();
     void pagesAreNoWindows();
+    void windowIsAFrameNamedByItsCaption();
+    void pagesAreNamedByTheirHeadings_data();
+    void pagesAreNamedByTheirHeadings();
+    void choicesAreGroupedByTheirQuestion_data();
+    void choicesAreGroupedByTheirQuestion();
+    void instructionsDescribeTheirControls_data();
+    void instructionsDescribeTheirControls();
+    void everyTextIsToldOnce();
     void aboutLinksAreLinks();
     void aboutWorksFromTheKeyboard();
     void aboutOpensWithOkFocused();
@@ -98,6 +217,18 @@ private slots:
     void focusOnArrival();
     void downOnPageNineLeavesCachingAlone();
     void writtenPageIsRead();
+    void writtenPageIsNamedAfterItsFile_data();
+    void writtenPageIsNamedAfterItsFile();
+    void textIsOneRunOfAttributes();
+    void counterIsDescribed_data();
+    void counterIsDescribed();
+    void counterIsToldOnceASecond();
+
+    void boundariesStayInTheText_data();
+    void boundariesStayInTheText();
+    void boundariesAreTheItems_data();
+    void boundariesAreTheItems();
+    void browsingLeavesTheWindowAnswering();
 
     void droppedFileBecomesThePath_data();
     void droppedFileBecomesThePath();
@@ -114,6 +245,9 @@ private slots:
     void contrastRatiosAreTheKnownOnes();
     void linksStayReadable_data();
     void linksStayReadable();
+    void edgesStandOutOnDarkPalettes_data();
+    void edgesStandOutOnDarkPalettes();
+    void lightPaletteIsDrawnAsFusionDrawsIt();
 
     void textsFitTheirBoxes();
 
@@ -223,7 +357,7 @@ void TestAccess::controlsHaveNamesAndRoles()
     QFETCH(int, role);
 
     QWidget* widget = get(control.toLatin1().constData());
-    QCOMPARE(widget->parentWidget()->objectName(), page);
+    QVERIFY(get(page.toLatin1().constData())->isAncestorOf(widget));
     QAccessibleInterface* access = QAccessible::queryAccessibleInterface(widget);
     QVERIFY(access);
     QCOMPARE(access->text(QAccessible::Name), name);
@@ -266,7 +400,164 @@ void TestAccess::pagesAreNoWindows()
     check(control(*m_form->AboutBox, "acURLLabel1"));
     windows.removeDuplicates();
     QVERIFY2(windows.isEmpty(), qPrintable(windows.join(u' ')));
-    QCOMPARE(QAccessible::queryAccessibleInterface(get("Panel1"))->role(), QAccessible::Client);
+    QCOMPARE(QAccessible::queryAccessibleInterface(get("Panel1"))->role(), QAccessible::Grouping);
+}
+
+void TestAccess::windowIsAFrameNamedByItsCaption()
+{
+    // A frame: what a screen reader's title command reads, and where it finds the window.
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(m_form.get());
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Velmarin 1.0 - Step 1"));
+    startAt(2);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Velmarin 1.0 - Step 2"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(m_form->AboutBox)->role(), QAccessible::Dialog);
+}
+
+void TestAccess::pagesAreNamedByTheirHeadings_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("focus");
+
+    QTest::newRow("1") << 1 << QStringLiteral("Шаг 1 - Выбор HTML-файла")
+                       << QStringLiteral("LabeledEdit1");
+    QTest::newRow("2") << 2 << QStringLiteral("Шаг 2. Заголовок страницы")
+                       << QStringLiteral("LabeledEdit2");
+    QTest::newRow("3") << 3 << QStringLiteral("Шаг 3. Создание META-тэга desription")
+                       << QStringLiteral("Memo1");
+    QTest::newRow("4") << 4 << QStringLiteral("Шаг 4. Создание МЕТА-тэга keywords")
+                       << QStringLiteral("Memo2");
+    QTest::newRow("5") << 5 << QStringLiteral("Шаг 5. Создание МЕТА-тэга robots")
+                       << QStringLiteral("RadioButton1");
+    QTest::newRow("6") << 6 << QStringLiteral("Шаг 6. Создание МЕТА-тэгов Author и Reply-To")
+                       << QStringLiteral("LabeledEdit3");
+    QTest::newRow("7") << 7 << QStringLiteral("Шаг 7. Создание МЕТА-тэга Refresh")
+                       << QStringLiteral("Edit1");
+    QTest::newRow("8") << 8 << QStringLiteral("Шаг 8. Создание МЕТА-тэга Pragma")
+                       << QStringLiteral("RadioButton5");
+    QTest::newRow("9") << 9 << QStringLiteral("Все приготовления закончены.")
+                       << QStringLiteral("BitBtn17");
+    QTest::newRow("10") << 10 << QStringLiteral("Программа выполняет необходимые операции.")
+                        << QStringLiteral("");
+}
+
+void TestAccess::pagesAreNamedByTheirHeadings()
+{
+    QFETCH(int, page);
+    QFETCH(QString, heading);
+    QFETCH(QString, focus);
+
+    QWidget* panel = get(("Panel" + QByteArray::number(page)).constData());
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(panel);
+    QCOMPARE(access->role(), QAccessible::Grouping);
+    QCOMPARE(access->text(QAccessible::Name), heading);
+    if (focus.isEmpty())
+        return;
+    // Arriving, the focus lands inside the page: a screen reader says the page, then the control.
+    startAt(page);
+    QCOMPARE(nameOf(QApplication::focusWidget()), focus);
+    QStringList ancestors;
+    for (QAccessibleInterface* a = accessibleParent(QApplication::focusWidget()); a;
+         a = a->parent())
+        ancestors.append(a->object() ? a->object()->objectName() : QString());
+    QVERIFY2(ancestors.contains(panel->objectName()), qPrintable(ancestors.join(u' ')));
+}
+
+void TestAccess::choicesAreGroupedByTheirQuestion_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QStringList>("choices");
+    QTest::addColumn<QPoint>("first");
+
+    QTest::newRow("robots") << "Panel5"
+                            << "Label10"
+                            << QStringLiteral("Выберите тип инструкций для роботов поисковых машин")
+                            << QStringList{"RadioButton1", "RadioButton2", "RadioButton4",
+                                           "RadioButton3"}
+                            << QPoint(120, 80);
+    QTest::newRow("caching") << "Panel8"
+                             << "Label19"
+                             << QStringLiteral("Укажите можно ли браузеру кэшировать Вашу страницу")
+                             << QStringList{"RadioButton5", "RadioButton6"} << QPoint(232, 96);
+}
+
+void TestAccess::choicesAreGroupedByTheirQuestion()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, label);
+    QFETCH(QString, question);
+    QFETCH(QStringList, choices);
+    QFETCH(QPoint, first);
+
+    QWidget* panel = get(page.toLatin1().constData());
+    QWidget* firstChoice = get(choices[0].toLatin1().constData());
+    QAccessibleInterface* group = accessibleParent(firstChoice);
+    QCOMPARE(group->role(), QAccessible::Grouping);
+    QCOMPARE(group->text(QAccessible::Name), question);
+    QCOMPARE(group->parent()->object(), panel);
+    // All of them, in the order they stand on screen: "1 of 4".
+    QStringList members;
+    for (int i = 0; i < group->childCount(); ++i)
+        members.append(group->child(i)->object()->objectName());
+    QCOMPARE(members, choices);
+    // The question labels the group, so it is read with it and not once more on its own.
+    const auto labelled = QAccessible::queryAccessibleInterface(get(label.toLatin1().constData()))
+                              ->relations(QAccessible::Labelled);
+    QCOMPARE(labelled.size(), 1);
+    QCOMPARE(labelled[0].first->object(), group->object());
+    // Nothing moved on screen.
+    QCOMPARE(firstChoice->mapTo(panel, QPoint()), first);
+}
+
+void TestAccess::instructionsDescribeTheirControls_data()
+{
+    QTest::addColumn<bool>("about");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("description");
+
+    QTest::newRow("delay")
+        << false << "Edit1"
+        << QStringLiteral(
+               "Укажите время задержки, после которого браузер будет автоматически обновлять "
+               "документ (если это свойство не нужно оставьте это поле пустым)");
+    QTest::newRow("ready") << false << "BitBtn17"
+                           << QStringLiteral("Для просмотра нажмите кнопку \"Готово\"");
+    QTest::newRow("counter") << false << "Memo1" << QStringLiteral("Использовано 0 символов");
+    QTest::newRow("about") << true << ""
+                           << QStringLiteral("Velmarin Version 1.0 ") +
+                                  QString::fromUtf8(settings::Copyright);
+}
+
+void TestAccess::instructionsDescribeTheirControls()
+{
+    QFETCH(bool, about);
+    QFETCH(QString, control);
+    QFETCH(QString, description);
+
+    QWidget* window = about ? static_cast<QWidget*>(m_form->AboutBox) : m_form.get();
+    QWidget* widget =
+        control.isEmpty() ? window : ::control(*window, control.toLatin1().constData());
+    QCOMPARE(QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Description),
+             description);
+}
+
+void TestAccess::everyTextIsToldOnce()
+{
+    // A screen reader reads a page's loose texts of three words or more on entering it; a text
+    // told as a heading, a name or a description labels something and is not read again.
+    QStringList loose;
+    const QList<QWidget*> windows{m_form.get(), m_form->AboutBox};
+    for (QWidget* window : windows) {
+        for (const QLabel* label : window->findChildren<QLabel*>()) {
+            if (label->text().split(u' ', Qt::SkipEmptyParts).size() >= 3 && !label->buddy() &&
+                !get("Panel10")->isAncestorOf(label))
+                loose.append(label->objectName());
+        }
+    }
+    QVERIFY2(loose.isEmpty(), qPrintable(loose.join(u' ')));
 }
 
 void TestAccess::aboutLinksAreLinks()
@@ -450,7 +741,7 @@ void TestAccess::writtenPageIsRead()
     QCOMPARE(QApplication::focusWidget(), view);
     QAccessibleInterface* access = QAccessible::queryAccessibleInterface(view);
     QCOMPARE(access->role(), QAccessible::EditableText);
-    QCOMPARE(access->text(QAccessible::Name), QStringLiteral("Записанная страница"));
+    QVERIFY(access->text(QAccessible::Name).startsWith(QStringLiteral("Записанная страница: ")));
     QVERIFY(access->state().readOnly);
     QVERIFY(access->state().focused);
     QAccessibleTextInterface* text = access->textInterface();
@@ -470,6 +761,316 @@ void TestAccess::writtenPageIsRead()
              QStringLiteral("<HEAD>"));
     QTest::keyClick(view, Qt::Key_Right);
     QCOMPARE(text->cursorPosition(), 8);
+}
+
+void TestAccess::writtenPageIsNamedAfterItsFile_data()
+{
+    QTest::addColumn<bool>("newPage");
+    QTest::addColumn<QString>("shows");
+
+    QTest::newRow("existing page") << false << "PageView1";
+    QTest::newRow("new page") << true << "Memo4";
+}
+
+void TestAccess::writtenPageIsNamedAfterItsFile()
+{
+    QFETCH(bool, newPage);
+    QFETCH(QString, shows);
+
+    QString path = m_page;
+    if (newPage) {
+        path = m_dir.filePath(QStringLiteral("new page.htm"));
+        ModalAnswers answers({ModalAnswers::pickFile(path)});
+        get<QPushButton>("BitBtn1")->click();
+        QVERIFY(QFileInfo(path).isFile());
+        // As the window manager does once the dialog has gone.
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitFor([this] { return m_form->isActiveWindow(); }));
+    } else {
+        get<QLineEdit>("LabeledEdit1")->setText(m_page);
+    }
+    QVERIFY(forwardTo(*m_form, 11));
+    get("BitBtn19")->setFocus();
+    QVERIFY(apply(*m_form));
+
+    // The focus lands on what shows the page, and its name says what happened.
+    QCOMPARE(nameOf(QApplication::focusWidget()), shows);
+    QCOMPARE(
+        QAccessible::queryAccessibleInterface(QApplication::focusWidget())->text(QAccessible::Name),
+        QStringLiteral("Записанная страница: ") + QDir::toNativeSeparators(path));
+
+    // The next run's preview is the preview again.
+    get<QPushButton>("BitBtn21")->click();
+    QCOMPARE(QAccessible::queryAccessibleInterface(get("Memo4"))->text(QAccessible::Name),
+             QStringLiteral("META-теги страницы"));
+}
+
+void TestAccess::textIsOneRunOfAttributes()
+{
+    // A screen reader splits a line where a run of attributes ends: an empty run at every
+    // offset cut every line's last character off.
+    get<QLineEdit>("LabeledEdit1")->setText(m_page);
+    QVERIFY(forwardTo(*m_form, 11));
+    QStringList wrong;
+    const auto check = [&](const char* name) {
+        QAccessibleTextInterface* text =
+            QAccessible::queryAccessibleInterface(get(name))->textInterface();
+        const int count = text->characterCount();
+        QVERIFY(count > 0);
+        for (const int offset : {0, count / 2, count - 1, count}) {
+            int start = -1;
+            int end = -1;
+            text->attributes(offset, &start, &end);
+            if (start != 0 || end != count)
+                wrong.append(QStringLiteral("%1 at %2: %3-%4 of %5")
+                                 .arg(QLatin1String(name))
+                                 .arg(offset)
+                                 .arg(start)
+                                 .arg(end)
+                                 .arg(count));
+        }
+    };
+    check("LabeledEdit1");
+    check("Memo4");
+    QVERIFY(apply(*m_form));
+    check("PageView1");
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+}
+
+void TestAccess::counterIsDescribed_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("beeps");
+
+    QTest::newRow("0") << 0 << 0;
+    QTest::newRow("1") << 1 << 0;
+    QTest::newRow("150") << 150 << 1;
+    QTest::newRow("200") << 200 << 1;
+}
+
+void TestAccess::counterIsDescribed()
+{
+    QFETCH(int, length);
+    QFETCH(int, beeps);
+
+    auto* memo = get<QPlainTextEdit>("Memo1");
+    memo->setPlainText(QString(length + 1, u'a'));
+    BeepCounter beeped;
+    memo->setPlainText(QString(length, u'a'));
+    QCOMPARE(QAccessible::queryAccessibleInterface(memo)->text(QAccessible::Description),
+             QStringLiteral("Использовано %1 символов").arg(length));
+    QCOMPARE(beeped.count, beeps);
+}
+
+void TestAccess::counterIsToldOnceASecond()
+{
+    startAt(3);
+    auto* memo = get<QPlainTextEdit>("Memo1");
+    QCOMPARE(QApplication::focusWidget(), memo);
+    const auto told = [this](const char* kind) {
+        auto* announcement = m_form->findChild<QWidget*>(QLatin1String(kind));
+        if (!announcement)
+            return QString();
+        QAccessibleInterface* access = QAccessible::queryAccessibleInterface(announcement);
+        return access->role() == QAccessible::Notification ? access->text(QAccessible::Name)
+                                                           : QStringLiteral("no notification");
+    };
+
+    QElapsedTimer clock;
+    clock.start();
+    QTest::keyClicks(memo, QStringLiteral("abc"));
+    QCOMPARE(told("announcement"), QStringLiteral("Использовано 1 символов"));
+    QVERIFY(QTest::qWaitFor([&] { return told("announcement").contains(u'3'); }, 3000));
+    QVERIFY(clock.elapsed() >= 900);
+    // Each count is read as it stands.
+    QCOMPARE(QAccessible::queryAccessibleInterface(memo)->text(QAccessible::Description),
+             QStringLiteral("Использовано 3 символов"));
+
+    // The advised limits at once, whatever was told just before.
+    memo->setPlainText(QString(149, u'a'));
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClick(memo, Qt::Key_B);
+    QCOMPARE(told("urgentAnnouncement"), QStringLiteral("Использовано 150 символов"));
+    memo->setPlainText(QString(199, u'a'));
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClick(memo, Qt::Key_B);
+    QCOMPARE(told("urgentAnnouncement"), QStringLiteral("Использовано 200 символов"));
+}
+
+void TestAccess::boundariesStayInTheText_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QByteArray>("text");
+
+    const QList<QByteArray> texts{"<HTML>", "Hello world", "/tmp/my page.htm", "a, b.",
+                                  "",       "x",           "<HTML>\n<HEAD>\n", longLine()};
+    for (const QByteArray& text : texts) {
+        const QByteArray name = text.size() > 100 ? "40,961 bytes" : text;
+        if (!text.contains('\n'))
+            QTest::addRow("line edit, %s", name.constData()) << "line edit" << text;
+        QTest::addRow("editor, %s", name.constData()) << "editor" << text;
+        QTest::addRow("page view, %s", name.constData()) << "page view" << text;
+    }
+}
+
+void TestAccess::boundariesStayInTheText()
+{
+    QFETCH(QString, control);
+    QFETCH(QByteArray, text);
+
+    QLineEdit edit;
+    QPlainTextEdit editor;
+    PageView view;
+    QWidget* widget = &edit;
+    if (control == u"line edit") {
+        edit.setText(QString::fromUtf8(text));
+    } else if (control == u"editor") {
+        editor.setPlainText(QString::fromUtf8(text));
+        widget = &editor;
+    } else {
+        view.setPage(indexPage(text),
+                     [](QByteArrayView piece) { return QString::fromUtf8(piece); });
+        widget = &view;
+    }
+    // Laid out, so that lines are lines on screen.
+    widget->resize(300, 200);
+    widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(widget));
+
+    // Every answer within the text; Qt's own search never returned for some of these.
+    QAccessibleTextInterface* access =
+        QAccessible::queryAccessibleInterface(widget)->textInterface();
+    const int count = access->characterCount();
+    QStringList wrong;
+    for (const QAccessible::TextBoundaryType type : boundaryTypes) {
+        for (const int offset : {-1, 0, count / 2, count}) {
+            for (const int step : {-1, 0, 1}) {
+                int start = -5;
+                int end = -5;
+                const QString item = step < 0 ? access->textBeforeOffset(offset, type, &start, &end)
+                                     : step > 0
+                                         ? access->textAfterOffset(offset, type, &start, &end)
+                                         : access->textAtOffset(offset, type, &start, &end);
+                if (!(0 <= start && start <= end && end <= count) ||
+                    item != access->text(start, end))
+                    wrong.append(QStringLiteral("type %1 at %2 step %3: %4-%5 of %6")
+                                     .arg(int(type))
+                                     .arg(offset)
+                                     .arg(step)
+                                     .arg(start)
+                                     .arg(end)
+                                     .arg(count));
+            }
+        }
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+}
+
+void TestAccess::boundariesAreTheItems_data()
+{
+    QTest::addColumn<bool>("editor");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("item");
+
+    const auto row = [](const char* name, bool editor, const QString& text, int offset,
+                        QAccessible::TextBoundaryType type, int step, const QString& item) {
+        QTest::newRow(name) << editor << text << offset << int(type) << step << item;
+    };
+    const QString html = QStringLiteral("<HTML>");
+    const QString hello = QStringLiteral("Hello world");
+    const QString sentences = QStringLiteral("One. Two three!");
+    row("word at the start of <HTML>", false, html, 0, QAccessible::WordBoundary, 0, "0-1 <");
+    row("word after it", false, html, 0, QAccessible::WordBoundary, 1, "1-5 HTML");
+    row("word at the end of <HTML>", false, html, -1, QAccessible::WordBoundary, 0, "5-6 >");
+    row("word at the end of Hello world", false, hello, 11, QAccessible::WordBoundary, 0,
+        "6-11 world");
+    row("word before the end", false, hello, 11, QAccessible::WordBoundary, -1, "5-6  ");
+    row("character at the end", false, hello, 11, QAccessible::CharBoundary, 0, "11-11 ");
+    row("last character", false, hello, 10, QAccessible::CharBoundary, 0, "10-11 d");
+    row("word at the start of a path", false, QStringLiteral("/tmp/my page.htm"), 0,
+        QAccessible::WordBoundary, 0, "0-1 /");
+    row("line of a path", false, QStringLiteral("/tmp/my page.htm"), -1, QAccessible::LineBoundary,
+        0, "0-16 /tmp/my page.htm");
+    row("sentence", false, sentences, 6, QAccessible::SentenceBoundary, 0, "5-15 Two three!");
+    row("sentence before", false, sentences, 6, QAccessible::SentenceBoundary, -1, "0-5 One. ");
+    row("second line", true, "<HTML>\n<HEAD>", 7, QAccessible::LineBoundary, 0, "7-13 <HEAD>");
+    row("line before", true, "<HTML>\n<HEAD>", 7, QAccessible::LineBoundary, -1, "0-6 <HTML>");
+    row("paragraph at the end", true, "<HTML>\n<HEAD>", -1, QAccessible::ParagraphBoundary, 0,
+        "7-13 <HEAD>");
+    row("a line break", true, "<HTML>\n<HEAD>", 6, QAccessible::WordBoundary, 0, "6-7 \n");
+}
+
+void TestAccess::boundariesAreTheItems()
+{
+    QFETCH(bool, editor);
+    QFETCH(QString, text);
+    QFETCH(int, offset);
+    QFETCH(int, type);
+    QFETCH(int, step);
+    QFETCH(QString, item);
+
+    QLineEdit edit(text);
+    QPlainTextEdit plain(text);
+    QWidget* widget = editor ? static_cast<QWidget*>(&plain) : &edit;
+    widget->resize(300, 200);
+    widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(widget));
+    QAccessibleTextInterface* access =
+        QAccessible::queryAccessibleInterface(widget)->textInterface();
+    const auto boundary = QAccessible::TextBoundaryType(type);
+    int start = 0;
+    int end = 0;
+    const QString found = step < 0   ? access->textBeforeOffset(offset, boundary, &start, &end)
+                          : step > 0 ? access->textAfterOffset(offset, boundary, &start, &end)
+                                     : access->textAtOffset(offset, boundary, &start, &end);
+    QCOMPARE(QStringLiteral("%1-%2 %3").arg(start).arg(end).arg(found), item);
+}
+
+void TestAccess::browsingLeavesTheWindowAnswering()
+{
+    // Typed fast, the dialog's completion list still shows when Enter takes the name and the
+    // dialog closes. A list left open would take every key after it. A screen reader asks of
+    // each field the focus comes to, the path field among them.
+    ScreenReader reader;
+    auto* path = get<QLineEdit>("LabeledEdit1");
+    path->setFocus();
+    bool listShown = false;
+    ModalAnswers answers({[&](QWidget* dialog) {
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        dialog->activateWindow();
+        if (name && name->completer() &&
+            QTest::qWaitFor([dialog] { return dialog->isActiveWindow(); })) {
+            name->setFocus();
+            QAbstractItemView* list = name->completer()->popup();
+            const QString typed = QDir::toNativeSeparators(m_page);
+            const qsizetype folder = typed.lastIndexOf(QStringLiteral("my "));
+            QTest::keyClicks(name, typed.left(folder + 2));
+            listShown = QTest::qWaitFor([list] { return list->isVisible(); });
+            // The keys go where the window system sends them while the list shows.
+            QWidget* keys = listShown ? static_cast<QWidget*>(list) : name;
+            QTest::keyClicks(keys, typed.mid(folder + 2));
+            QTest::keyClick(keys, Qt::Key_Return);
+        }
+        if (dialog->isVisible())
+            static_cast<QDialog*>(dialog)->reject();
+    }});
+    QTest::keyClick(path, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(answers.seen.size(), 1);
+    QVERIFY(listShown);
+    QCOMPARE(QDir::fromNativeSeparators(path->text()), m_page);
+
+    // The list went with the dialog, and the wizard takes the next key as the window system
+    // hands it over, once the window manager has made the wizard active again.
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitFor([this] { return m_form->isActiveWindow(); }));
+    QCOMPARE(QApplication::focusWidget(), path);
+    QVERIFY(reader.asked > 0);
+    QTest::keyClick(m_form->windowHandle(), Qt::Key_Tab);
+    QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("BitBtn1"));
 }
 
 void TestAccess::droppedFileBecomesThePath_data()
@@ -758,6 +1359,109 @@ void TestAccess::linksStayReadable()
     const QColor shadow = web->shadowColor();
     QVERIFY(shadow != window || window == QColor(Qt::black));
     QVERIFY(contrastRatio(blue, shadow) >= contrastRatio(blue, window));
+}
+
+void TestAccess::edgesStandOutOnDarkPalettes_data()
+{
+    QTest::addColumn<QPalette>("palette");
+
+    QTest::newRow("dark") << paletteOf(QColor(0x32, 0x32, 0x32), QColor(0xf0, 0xf0, 0xf0),
+                                       QColor(0x24, 0x24, 0x24), QColor(0x30, 0x8c, 0xc6));
+    QTest::newRow("black, high contrast")
+        << paletteOf(Qt::black, Qt::white, Qt::black, QColor(0x1a, 0xeb, 0xff));
+}
+
+void TestAccess::edgesStandOutOnDarkPalettes()
+{
+    QFETCH(QPalette, palette);
+
+    m_form->setPalette(palette);
+    // The focus is marked where it moved by keyboard, as after Tab.
+    m_form->setAttribute(Qt::WA_KeyboardFocusChange);
+    const QList<QColor> around{palette.color(QPalette::Window), palette.color(QPalette::Base)};
+    QStringList weak;
+    const auto expect = [&](const char* what, qreal ratio) {
+        if (ratio < 3)
+            weak.append(
+                QStringLiteral("%1: %2 : 1").arg(QLatin1String(what)).arg(ratio, 0, 'f', 2));
+    };
+    // A control's left edge, half its height.
+    const auto edge = [](const QImage& image) {
+        return inPixels(QRect(0, image.deviceIndependentSize().height() / 3, 2,
+                              image.deviceIndependentSize().height() / 3),
+                        image.devicePixelRatio());
+    };
+    const auto focused = [](QWidget* widget) {
+        widget->setFocus(Qt::TabFocusReason);
+        return shot(widget);
+    };
+
+    startAt(4);
+    const QImage editor = shot(get("Memo2"));
+    expect("editor border", strongestContrast(editor, edge(editor), around));
+
+    QVERIFY(forwardTo(*m_form, 5));
+    auto* radio = get<QRadioButton>("RadioButton3");
+    QVERIFY(!radio->isChecked() && !radio->hasFocus());
+    QStyleOptionButton option;
+    option.initFrom(radio);
+    const QRect circle =
+        radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
+    const QImage circleAlone = shot(radio);
+    const QRect ring = inPixels(circle, circleAlone.devicePixelRatio());
+    expect("radio circle", strongestContrast(circleAlone, ring, around));
+    // Its circle and the frame around its text.
+    expect("focus on a choice", strongestChange(circleAlone, focused(radio), circleAlone.rect()));
+
+    QVERIFY(forwardTo(*m_form, 6));
+    QWidget* field = get("LabeledEdit4");
+    const QImage fieldAlone = shot(field);
+    expect("field border", strongestContrast(fieldAlone, edge(fieldAlone), around));
+    const QImage fieldFocused = focused(field);
+    expect("focus ring", strongestContrast(fieldFocused, edge(fieldFocused), around));
+    expect("focus ring against the border",
+           strongestChange(fieldAlone, fieldFocused, edge(fieldAlone)));
+    QWidget* button = get("BitBtn11");
+    const QImage buttonAlone = shot(button);
+    expect("focus on a button", strongestChange(buttonAlone, focused(button), edge(buttonAlone)));
+
+    QVERIFY2(weak.isEmpty(), qPrintable(weak.join(u'\n')));
+}
+
+void TestAccess::lightPaletteIsDrawnAsFusionDrawsIt()
+{
+    QVERIFY(qobject_cast<ContrastStyle*>(qApp->style()));
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    const auto drawn = [](const QStyle* style, QStyle::PrimitiveElement element,
+                          const QStyleOption& option) {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(option.palette.color(QPalette::Window));
+        QPainter painter(&image);
+        style->drawPrimitive(element, &option, &painter);
+        return image;
+    };
+    QStyleOptionButton button;
+    QStyleOptionFrame frame;
+    frame.lineWidth = 1;
+    QStyleOptionFocusRect focusRect;
+    const QList<std::pair<QStyle::PrimitiveElement, QStyleOption*>> parts{
+        {QStyle::PE_IndicatorRadioButton, &button},
+        {QStyle::PE_PanelButtonCommand, &button},
+        {QStyle::PE_FrameLineEdit, &frame},
+        {QStyle::PE_Frame, &frame},
+        {QStyle::PE_FrameFocusRect, &focusRect}};
+    const QStyle::State focus = QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+    for (const auto& [element, option] : parts) {
+        for (const QStyle::State state :
+             {QStyle::State(QStyle::State_Enabled), QStyle::State_Enabled | focus}) {
+            option->rect = QRect(2, 2, 30, 20);
+            option->palette = QApplication::palette();
+            option->state = state;
+            QVERIFY2(drawn(qApp->style(), element, *option) ==
+                         drawn(fusion.get(), element, *option),
+                     qPrintable(QString::number(int(element))));
+        }
+    }
 }
 
 void TestAccess::textsFitTheirBoxes()

@@ -197,7 +197,7 @@ void TestWizard::tabOrder()
     QStringList chain;
     QWidget* first = m_form->nextInFocusChain();
     for (QWidget* w = first; w; w = w->nextInFocusChain()) {
-        if (w->parentWidget() == panel && (w->focusPolicy() & Qt::TabFocus))
+        if (panel->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
             chain.append(w->objectName());
         if (w->nextInFocusChain() == first)
             break;

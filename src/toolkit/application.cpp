@@ -1,5 +1,8 @@
 #include "toolkit/application.h"
 
+#include "toolkit/accessibility.h"
+#include "toolkit/style.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QLibraryInfo>
@@ -46,6 +49,8 @@ void setupApplication(QApplication& app, const QString& text)
     // each page written. Fixing the threshold at its starting value keeps it from rising.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
+    installAccessibility();
+    useContrastStyle();
 }
 
 } // namespace velmarin

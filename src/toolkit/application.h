@@ -10,7 +10,8 @@ namespace velmarin {
 QString applicationTitle();
 
 // Sets the title, loads Qt's Russian translation, maps fonts missing here to metric-compatible
-// ones, and has big buffers returned to the system once freed.
+// ones, sets up what assistive technology is told and the contrast of the controls' edges, and
+// has big buffers returned to the system once freed.
 void setupApplication(QApplication& app, const QString& title);
 
 } // namespace velmarin

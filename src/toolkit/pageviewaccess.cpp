@@ -1,6 +1,7 @@
 #include "toolkit/pageviewaccess.h"
 
 #include "toolkit/pageview.h"
+#include "toolkit/textboundary.h"
 
 #include <QAccessibleWidget>
 #include <QTextLayout>
@@ -78,28 +79,17 @@ public:
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start,
                              int* end) const override
     {
-        offset = resolved(offset);
-        if (type == QAccessible::LineBoundary)
-            return lineText(offset, -1, start, end);
-        return QAccessibleTextInterface::textBeforeOffset(offset, type, start, end);
+        return item(resolved(offset), type, -1, start, end);
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start,
                             int* end) const override
     {
-        offset = resolved(offset);
-        if (type == QAccessible::LineBoundary)
-            return lineText(offset, 1, start, end);
-        return QAccessibleTextInterface::textAfterOffset(offset, type, start, end);
+        return item(resolved(offset), type, 1, start, end);
     }
     QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start,
                          int* end) const override
     {
-        offset = resolved(offset);
-        if (type == QAccessible::LineBoundary)
-            return lineText(offset, 0, start, end);
-        if (type == QAccessible::ParagraphBoundary)
-            return paragraphText(offset, start, end);
-        return QAccessibleTextInterface::textAtOffset(offset, type, start, end);
+        return item(resolved(offset), type, 0, start, end);
     }
 
     QRect characterRect(int offset) const override
@@ -132,9 +122,11 @@ public:
         if (view()->pieceCount())
             view()->ensureVisible(view()->positionOf(start));
     }
-    QString attributes(int offset, int* start, int* end) const override
+    // No runs of its own: a screen reader that splits lines by runs keeps them whole.
+    QString attributes(int, int* start, int* end) const override
     {
-        *start = *end = offset;
+        *start = 0;
+        *end = characterCount();
         return {};
     }
 
@@ -147,45 +139,46 @@ private:
         return offset == -2 ? cursorPosition() : offset == -1 ? characterCount() : offset;
     }
 
-    // The line on screen at the offset, or the one before or after it, as the End key ends it.
-    QString lineText(int offset, int step, int* start, int* end) const
+    // Lines as they wrap on screen; paragraphs, the page's own lines, and everything else
+    // from the text.
+    QString item(int offset, QAccessible::TextBoundaryType type, int step, int* start,
+                 int* end) const
+    {
+        const QString& text = view()->textWindow().text;
+        if (type != QAccessible::LineBoundary || !view()->pieceCount())
+            return textItem(text, offset, type, step, start, end);
+        const TextRange line = lineText(std::clamp(offset, 0, int(text.size())), step);
+        *start = line.start;
+        *end = line.end;
+        return text.mid(line.start, line.end - line.start);
+    }
+
+    // The line on screen at the offset, or the one before or after it, as the End key ends it;
+    // nothing at the text's start or end where the one asked for lies outside the text.
+    TextRange lineText(int offset, int step) const
     {
         PageView* v = view();
-        *start = *end = -1;
-        if (!v->pieceCount() || offset < 0 || offset > characterCount())
-            return {};
-        const PageView::Line at = v->lineOf(v->positionOf(offset));
-        const PageView::Line line = v->moved(at, step);
         const PageView::TextWindow& window = v->textWindow();
+        const int count = window.starts.back();
+        const PageView::Line at = v->lineOf(inWindow(offset));
+        const PageView::Line line = v->moved(at, step);
         const qsizetype i = line.piece - window.first;
         if ((step && !(at < line) && !(line < at)) || i < 0 ||
             i + 1 >= qsizetype(window.starts.size()))
-            return {};
+            return step < 0 ? TextRange{0, 0} : TextRange{count, count};
         const QTextLayout& text = v->layout(line.piece);
         const QTextLine shown = text.lineAt(line.line);
-        *start = window.starts[size_t(i)] + shown.textStart();
-        *end = window.starts[size_t(i)] + PageView::lineEnd(text, shown);
-        return window.text.mid(*start, *end - *start);
+        return {window.starts[size_t(i)] + shown.textStart(),
+                window.starts[size_t(i)] + PageView::lineEnd(text, shown)};
     }
 
-    // The line of the page the offset is in, however it wraps.
-    QString paragraphText(int offset, int* start, int* end) const
+    // Where the offset lies in the window's pieces, the end of its last piece included.
+    PageView::Position inWindow(int offset) const
     {
-        PageView* v = view();
-        *start = *end = -1;
-        if (!v->pieceCount() || offset < 0 || offset > characterCount())
-            return {};
-        const PageView::TextWindow& window = v->textWindow();
-        const qsizetype last = window.first + qsizetype(window.starts.size()) - 2;
-        qsizetype from = v->positionOf(offset).piece;
-        qsizetype to = from;
-        while (from > window.first && !v->startsLine(from))
-            --from;
-        while (to < last && !v->startsLine(to + 1))
-            ++to;
-        *start = window.starts[size_t(from - window.first)];
-        *end = window.starts[size_t(to - window.first + 1)] - (to < last ? 1 : 0);
-        return window.text.mid(*start, *end - *start);
+        const std::vector<int>& starts = view()->textWindow().starts;
+        const auto next = std::upper_bound(starts.begin(), starts.end() - 1, offset);
+        const size_t i = size_t(std::max<qsizetype>(0, next - starts.begin() - 1));
+        return {view()->textWindow().first + qsizetype(i), offset - starts[i]};
     }
 };
 

@@ -2,6 +2,8 @@
 
 #include <QtMath>
 
+#include <algorithm>
+
 namespace velmarin {
 
 bool isDark(const QColor& background)
@@ -25,16 +27,26 @@ qreal contrastRatio(const QColor& a, const QColor& b)
 
 QColor readableOn(const QColor& color, const QColor& background)
 {
-    if (!isDark(background))
-        return color;
-    QColor lighter = color;
-    for (int step = 1; step <= 20 && contrastRatio(lighter, background) < 4.5; ++step) {
+    return isDark(background) ? contrasting(color, Qt::white, {background}, 4.5) : color;
+}
+
+QColor contrasting(const QColor& color, const QColor& toward, const QList<QColor>& backgrounds,
+                   qreal ratio)
+{
+    const auto reaches = [&](const QColor& c) {
+        return std::all_of(backgrounds.begin(), backgrounds.end(),
+                           [&](const QColor& b) { return contrastRatio(c, b) >= ratio; });
+    };
+    QColor moved = color;
+    for (int step = 1; step <= 20 && !reaches(moved); ++step) {
         const qreal t = step / 20.0;
-        lighter = QColor::fromRgbF(color.redF() + (1 - color.redF()) * t,
-                                   color.greenF() + (1 - color.greenF()) * t,
-                                   color.blueF() + (1 - color.blueF()) * t);
+        // In the eight bits a channel is drawn with.
+        moved = QColor(QColor::fromRgbF(color.redF() + (toward.redF() - color.redF()) * t,
+                                        color.greenF() + (toward.greenF() - color.greenF()) * t,
+                                        color.blueF() + (toward.blueF() - color.blueF()) * t)
+                           .rgb());
     }
-    return lighter;
+    return moved;
 }
 
 } // namespace velmarin

@@ -1,5 +1,8 @@
 #include "toolkit/widgets.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -7,6 +10,41 @@
 #include <QWidget>
 
 namespace velmarin {
+
+namespace {
+
+// Watches the window, and the lists of its completers.
+class LateCompletionCloser : public QObject
+{
+public:
+    explicit LateCompletionCloser(QWidget* window) : QObject(window)
+    {
+        window->installEventFilter(this);
+        for (QCompleter* completer : completers())
+            completer->popup()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && watched == parent()) {
+            for (QCompleter* completer : completers())
+                completer->popup()->hide();
+        } else if (event->type() == QEvent::Show && watched != parent() &&
+                   !static_cast<QWidget*>(parent())->isVisible()) {
+            // Not while it is being shown: it would be shown all the same.
+            auto* list = static_cast<QWidget*>(watched);
+            QMetaObject::invokeMethod(
+                list, [list] { list->hide(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QList<QCompleter*> completers() const { return parent()->findChildren<QCompleter*>(); }
+};
+
+} // namespace
 
 void pressWithEnter(QWidget* window)
 {
@@ -41,6 +79,11 @@ void centreOnScreen(QWidget* window)
     QRect frame = window->frameGeometry();
     frame.moveCenter(window->screen()->availableGeometry().center());
     window->move(frame.topLeft());
+}
+
+void closeLateCompletions(QWidget* window)
+{
+    new LateCompletionCloser(window);
 }
 
 QString editorText(const QPlainTextEdit* editor)

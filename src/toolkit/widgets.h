@@ -20,6 +20,12 @@ QString nameFilters(QStringView filter);
 // Places the window in the middle of its screen.
 void centreOnScreen(QWidget* window);
 
+// Closes the completion lists of the window's fields with the window, and any that opens while
+// it is hidden. Enter in a file dialog's name field closes the dialog while the list under the
+// field still shows, and the list opens again once the folder typed is read; left open, it takes
+// every key and click of the program.
+void closeLateCompletions(QWidget* window);
+
 // An editor's text exactly as it stands, its line breaks as CR LF.
 QString editorText(const QPlainTextEdit* editor);
 

@@ -1,0 +1,139 @@
+#include "toolkit/style.h"
+
+#include "toolkit/palette.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOption>
+
+namespace velmarin {
+
+namespace {
+
+// Non-text parts need 3 : 1 against what they stand on; a curve's pixels blend with what lies
+// beside them, so its colour needs some more.
+constexpr qreal EdgeContrast = 3.3;
+
+// The colour a share of the way toward another.
+QColor mixed(const QColor& from, const QColor& toward, qreal share)
+{
+    return QColor::fromRgbF(from.redF() + (toward.redF() - from.redF()) * share,
+                            from.greenF() + (toward.greenF() - from.greenF()) * share,
+                            from.blueF() + (toward.blueF() - from.blueF()) * share);
+}
+
+bool keyboardFocus(const QStyleOption* option)
+{
+    return (option->state & QStyle::State_HasFocus) &&
+           (option->state & QStyle::State_KeyboardFocusChange);
+}
+
+} // namespace
+
+ContrastStyle::ContrastStyle() : QProxyStyle(QStringLiteral("Fusion")) {}
+
+QColor ContrastStyle::edgeColor(const QPalette& palette)
+{
+    // Fusion's own edge, moved toward the text until it stands out from the window and the
+    // fields alike.
+    const QColor window = palette.color(QPalette::Window);
+    return contrasting(window.darker(140), palette.color(QPalette::WindowText),
+                       {window, palette.color(QPalette::Base)}, EdgeContrast);
+}
+
+QColor ContrastStyle::focusColor(const QPalette& palette)
+{
+    // The highlight, moved toward the text until it also stands out from an edge without focus.
+    return contrasting(
+        palette.color(QPalette::Highlight), palette.color(QPalette::WindowText),
+        {palette.color(QPalette::Window), palette.color(QPalette::Base), edgeColor(palette)},
+        EdgeContrast);
+}
+
+void ContrastStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
+                                  QPainter* painter, const QWidget* widget) const
+{
+    const QPalette& palette = option->palette;
+    if (!isDark(palette.color(QPalette::Window))) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    const QRectF rect = option->rect;
+    switch (element) {
+    case PE_IndicatorRadioButton: {
+        // Fusion's circle, drawn whole: its edge in our colours, with no trace of Fusion's.
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        const QColor base = palette.color(QPalette::Base);
+        painter->setBrush(option->state & State_Sunken
+                              ? mixed(base, palette.color(QPalette::WindowText), 0.15)
+                              : base);
+        painter->setPen(keyboardFocus(option) ? focusColor(palette) : edgeColor(palette));
+        const QPointF centre = option->rect.center() + QPoint(1, 1);
+        const qreal radius = (option->rect.width() + (option->rect.width() + 1) % 2) / 2.0 - 1;
+        painter->drawEllipse(centre, radius, radius);
+        if (option->state & State_On) {
+            QColor mark = palette.color(QPalette::Text).darker(120);
+            mark.setAlpha(200);
+            painter->setPen(mark);
+            mark.setAlpha(180);
+            painter->setBrush(mark);
+            painter->drawEllipse(centre, radius / 2.32, radius / 2.32);
+        }
+        painter->restore();
+        return;
+    }
+    case PE_FrameLineEdit: {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->translate(0.5, 0.5);
+        painter->setPen(option->state & State_HasFocus ? focusColor(palette) : edgeColor(palette));
+        painter->drawRoundedRect(rect.adjusted(0, 0, -1, -1), 2, 2);
+        painter->restore();
+        return;
+    }
+    case PE_Frame:
+        // The frame of an editor or a view.
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (!widget || !widget->inherits("QComboBoxPrivateContainer")) {
+            painter->save();
+            painter->setPen(edgeColor(palette));
+            painter->drawRect(rect.adjusted(0, 0, -1, -1));
+            painter->restore();
+        }
+        return;
+    case PE_PanelButtonCommand:
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (keyboardFocus(option)) {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing, true);
+            painter->translate(0.5, -0.5);
+            painter->setPen(focusColor(palette));
+            painter->drawRoundedRect(rect.adjusted(0, 1, -1, 0), 2, 2);
+            painter->restore();
+        }
+        return;
+    case PE_FrameFocusRect:
+        if (!(option->state & State_KeyboardFocusChange))
+            return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->translate(0.5, 0.5);
+        painter->setPen(focusColor(palette));
+        painter->drawRoundedRect(rect.adjusted(0, 0, -1, -1), 1, 1);
+        painter->restore();
+        return;
+    default:
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+}
+
+void useContrastStyle()
+{
+    if (QApplication::style()->name().compare(u"fusion", Qt::CaseInsensitive) == 0)
+        QApplication::setStyle(new ContrastStyle);
+}
+
+} // namespace velmarin

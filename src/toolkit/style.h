@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QProxyStyle>
+
+namespace velmarin {
+
+// Fusion, with the edges that show where a control is and which one has the focus kept at a
+// contrast of 3 : 1 on a dark palette: the circles of choices, the borders of fields and
+// editors, and the focus marks. Fusion darkens the window's colour for those edges, which on a
+// dark or black window all but hides them. Light palettes are drawn exactly as Fusion draws them.
+class ContrastStyle : public QProxyStyle
+{
+    Q_OBJECT
+
+public:
+    ContrastStyle();
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+
+    // The colours drawn on a palette: an edge, and an edge or a mark of the focus.
+    static QColor edgeColor(const QPalette& palette);
+    static QColor focusColor(const QPalette& palette);
+};
+
+// Makes the application draw with ContrastStyle where it draws with Fusion.
+void useContrastStyle();
+
+} // namespace velmarin
