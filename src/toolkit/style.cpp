@@ -31,7 +31,7 @@ bool keyboardFocus(const QStyleOption* option)
 
 } // namespace
 
-ContrastStyle::ContrastStyle() : QProxyStyle(QStringLiteral("Fusion")) {}
+ContrastStyle::ContrastStyle(QStyle* fusion) : QProxyStyle(fusion) {}
 
 QColor ContrastStyle::edgeColor(const QPalette& palette)
 {
@@ -132,8 +132,12 @@ void ContrastStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* 
 
 void useContrastStyle()
 {
-    if (QApplication::style()->name().compare(u"fusion", Qt::CaseInsensitive) == 0)
-        QApplication::setStyle(new ContrastStyle);
+    // Fusion itself, or Fusion as a desktop's settings tool wraps it.
+    QStyle* style = QApplication::style();
+    const auto* wrapper = qobject_cast<const QProxyStyle*>(style);
+    const QStyle* drawing = wrapper ? wrapper->baseStyle() : style;
+    if (drawing->name().compare(u"fusion", Qt::CaseInsensitive) == 0)
+        QApplication::setStyle(new ContrastStyle(style));
 }
 
 } // namespace velmarin

@@ -13,7 +13,8 @@ class ContrastStyle : public QProxyStyle
     Q_OBJECT
 
 public:
-    ContrastStyle();
+    // Takes the style over: Fusion, or a style that draws with it.
+    explicit ContrastStyle(QStyle* fusion);
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
