@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace velmarin {
 
@@ -170,6 +171,7 @@ QWidget* groupControls(QLabel* question, QList<QWidget*> controls)
         control->setGeometry(geometry.translated(-area.topLeft()));
         control->setVisible(shown);
     }
+    group->show();
     return group;
 }
 
