@@ -576,11 +576,13 @@ int main(int argc, char* argv[])
         std::printf("%-44s %10.2f us a block of thirteen lines\n", "head block", block / n * 1e6);
 
         TForm1 form;
-        control<QPlainTextEdit>(form, "Memo1")->setPlainText(QString(140, u'ж'));
+        auto* memo = control<QPlainTextEdit>(form, "Memo1");
+        memo->setPlainText(QString(140, u'ж'));
         const int keys = 20000;
+        // The counter alone, as each change of the text runs it.
         const double key = fastest(3, [&] {
             for (int i = 0; i < keys; ++i)
-                form.Memo1Change();
+                emit memo->textChanged();
         });
         std::printf("%-44s %10.2f us a keystroke at 140 characters\n", "description counter",
                     key / keys * 1e6);

@@ -54,6 +54,29 @@ QFileDialog* fileDialog(QWidget* owner, const char* name, QFileDialog::AcceptMod
     return dialog;
 }
 
+// A row of the transition table. A forward button runs its page's handler, which stores the
+// page's values, may refuse, and moves on; a back button goes from its page to the row's.
+struct Transition
+{
+    QAbstractButton* button;
+    void (TForm1::*handler)();
+    QWidget* from;
+    QWidget* to;
+    QString caption;
+    QWidget* focus;
+};
+
+Transition runs(QAbstractButton* button, void (TForm1::*handler)())
+{
+    return {button, handler, nullptr, nullptr, QString(), nullptr};
+}
+
+Transition back(QWidget* from, QAbstractButton* button, QWidget* to, const QString& caption,
+                QWidget* focus)
+{
+    return {button, nullptr, from, to, caption, focus};
+}
+
 // Takes what the work gave, leaving the watcher empty; a failure it threw is thrown again here.
 template <class T> T takeResult(QFutureWatcher<T>* watcher)
 {
@@ -124,33 +147,48 @@ TForm1::TForm1(QWidget* parent)
     describeWith(ui->Edit1, {ui->Label13, ui->Label14, ui->Label15});
     describeWith(ui->BitBtn17, {ui->Label21, ui->Label22});
 
+    // What pages 1, 3 and 11 do besides moving on.
     connect(ui->LabeledEdit1, &QLineEdit::textChanged, this,
             guarded(this, &TForm1::LabeledEdit1Change));
     connect(ui->SpeedButton1, &QAbstractButton::clicked, this,
             guarded(this, &TForm1::SpeedButton1Click));
     connect(ui->BitBtn1, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn1Click));
-    connect(ui->BitBtn2, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn2Click));
     connect(ui->BitBtn22, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn22Click));
-    connect(ui->BitBtn3, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn3Click));
-    connect(ui->BitBtn4, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn4Click));
     connect(ui->Memo1, &QPlainTextEdit::textChanged, this, guarded(this, &TForm1::Memo1Change));
-    connect(ui->BitBtn5, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn5Click));
-    connect(ui->BitBtn6, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn6Click));
-    connect(ui->BitBtn7, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn7Click));
-    connect(ui->BitBtn8, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn8Click));
-    connect(ui->BitBtn9, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn9Click));
-    connect(ui->BitBtn10, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn10Click));
-    connect(ui->BitBtn11, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn11Click));
-    connect(ui->BitBtn12, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn12Click));
-    connect(ui->BitBtn13, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn13Click));
-    connect(ui->BitBtn14, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn14Click));
-    connect(ui->BitBtn15, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn15Click));
-    connect(ui->BitBtn16, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn16Click));
-    connect(ui->BitBtn17, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn17Click));
-    connect(ui->BitBtn18, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn18Click));
     connect(ui->BitBtn19, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn19Click));
-    connect(ui->BitBtn20, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn20Click));
-    connect(ui->BitBtn21, &QAbstractButton::clicked, this, guarded(this, &TForm1::BitBtn21Click));
+
+    // The transition table, in its own order.
+    const Transition transitions[] = {
+        runs(ui->BitBtn2, &TForm1::BitBtn2Click), // 1 to 2, given a file that exists
+        runs(ui->BitBtn3, &TForm1::BitBtn3Click), // 2 to 3
+        back(ui->Panel2, ui->BitBtn4, ui->Panel1, stepCaption(1), ui->LabeledEdit1),
+        runs(ui->BitBtn5, &TForm1::BitBtn5Click), // 3 to 4
+        back(ui->Panel3, ui->BitBtn6, ui->Panel2, stepCaption(2), ui->LabeledEdit2),
+        runs(ui->BitBtn7, &TForm1::BitBtn7Click), // 4 to 5
+        back(ui->Panel4, ui->BitBtn8, ui->Panel3, stepCaption(3), ui->Memo1),
+        runs(ui->BitBtn9, &TForm1::BitBtn9Click), // 5 to 6
+        back(ui->Panel5, ui->BitBtn10, ui->Panel4, stepCaption(4), ui->Memo2),
+        runs(ui->BitBtn11, &TForm1::BitBtn11Click), // 6 to 7
+        back(ui->Panel6, ui->BitBtn12, ui->Panel5, stepCaption(5), ui->RadioButton1),
+        runs(ui->BitBtn13, &TForm1::BitBtn13Click), // 7 to 8, given a number
+        back(ui->Panel7, ui->BitBtn14, ui->Panel6, stepCaption(6), ui->LabeledEdit3),
+        runs(ui->BitBtn15, &TForm1::BitBtn15Click), // 8 to 9
+        back(ui->Panel8, ui->BitBtn16, ui->Panel7, stepCaption(7), ui->Edit1),
+        runs(ui->BitBtn17, &TForm1::BitBtn17Click), // 9 to 11, by 10 if the page takes a while
+        runs(ui->BitBtn18, &TForm1::BitBtn18Click), // 9 to 8, not while the page is read
+        runs(ui->BitBtn20, &TForm1::BitBtn20Click), // 11 to 8, not while the page is written
+        runs(ui->BitBtn21, &TForm1::BitBtn21Click), // 11 to 1, a new run
+    };
+    for (const Transition& row : transitions) {
+        if (row.handler) {
+            connect(row.button, &QAbstractButton::clicked, this, guarded(this, row.handler));
+            continue;
+        }
+        connect(row.button, &QAbstractButton::clicked, this, [this, row] {
+            runGuarded(this,
+                       [this, &row] { switchPage(row.from, row.to, row.caption, row.focus); });
+        });
+    }
     m_apply = new QFutureWatcher<Written>(this);
     connect(m_apply, &QFutureWatcherBase::finished, this, guarded(this, &TForm1::finishApply));
     // Work that takes longer than this shows that it goes on.
@@ -258,11 +296,6 @@ void TForm1::BitBtn3Click()
     switchPage(ui->Panel2, ui->Panel3, stepCaption(3), ui->Memo1);
 }
 
-void TForm1::BitBtn4Click()
-{
-    switchPage(ui->Panel2, ui->Panel1, stepCaption(1), ui->LabeledEdit1);
-}
-
 // Step 3: count the description as the page will store it; beep at the advised limits.
 void TForm1::Memo1Change()
 {
@@ -282,21 +315,11 @@ void TForm1::BitBtn5Click()
     switchPage(ui->Panel3, ui->Panel4, stepCaption(4), ui->Memo2);
 }
 
-void TForm1::BitBtn6Click()
-{
-    switchPage(ui->Panel3, ui->Panel2, stepCaption(2), ui->LabeledEdit2);
-}
-
 // Step 4: the keywords.
 void TForm1::BitBtn7Click()
 {
     KeywordsText = editorText(ui->Memo2);
     switchPage(ui->Panel4, ui->Panel5, stepCaption(5), ui->RadioButton1);
-}
-
-void TForm1::BitBtn8Click()
-{
-    switchPage(ui->Panel4, ui->Panel3, stepCaption(3), ui->Memo1);
 }
 
 // Step 5: what search robots may do.
@@ -309,22 +332,12 @@ void TForm1::BitBtn9Click()
     switchPage(ui->Panel5, ui->Panel6, stepCaption(6), ui->LabeledEdit3);
 }
 
-void TForm1::BitBtn10Click()
-{
-    switchPage(ui->Panel5, ui->Panel4, stepCaption(4), ui->Memo2);
-}
-
 // Step 6: the author and the address for replies, as typed.
 void TForm1::BitBtn11Click()
 {
     AuthorName = ui->LabeledEdit3->text();
     ReplyToAddress = ui->LabeledEdit4->text();
     switchPage(ui->Panel6, ui->Panel7, stepCaption(7), ui->Edit1);
-}
-
-void TForm1::BitBtn12Click()
-{
-    switchPage(ui->Panel6, ui->Panel5, stepCaption(5), ui->RadioButton1);
 }
 
 // Step 7: refuse a delay that is not a number; keep it as typed.
@@ -339,21 +352,11 @@ void TForm1::BitBtn13Click()
     switchPage(ui->Panel7, ui->Panel8, stepCaption(8), ui->RadioButton5);
 }
 
-void TForm1::BitBtn14Click()
-{
-    switchPage(ui->Panel7, ui->Panel6, stepCaption(6), ui->LabeledEdit3);
-}
-
 // Step 8: whether browsers may cache the page.
 void TForm1::BitBtn15Click()
 {
     PragmaValue = ui->RadioButton5->isChecked() ? None : QStringLiteral("no-cache");
     switchPage(ui->Panel8, ui->Panel9, Title + QStringLiteral(" - Report"), ui->BitBtn17);
-}
-
-void TForm1::BitBtn16Click()
-{
-    switchPage(ui->Panel8, ui->Panel7, stepCaption(7), ui->Edit1);
 }
 
 // Ready: tell the page's encoding away from the window, as a page without a declaration is
@@ -394,6 +397,7 @@ void TForm1::finishScan()
     ui->Memo4->setPlainText(editorText(ui->Memo3));
 }
 
+// Ready: back to the last step; the page being read keeps the window here.
 void TForm1::BitBtn18Click()
 {
     if (m_scanning)
@@ -457,6 +461,7 @@ void TForm1::finishApply()
     ui->BitBtn21->show();
 }
 
+// Report: back to the last step; the page being written keeps the window here.
 void TForm1::BitBtn20Click()
 {
     if (m_applying)

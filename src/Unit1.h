@@ -28,40 +28,43 @@ public:
     QFileDialog* SaveDialog1 = nullptr;
     TAboutBox* AboutBox;
 
-    void FormCreate();
-    void LabeledEdit1Change();
-    void SpeedButton1Click();
-    void BitBtn1Click();
-    void BitBtn2Click();
-    void BitBtn22Click();
-    void BitBtn3Click();
-    void BitBtn4Click();
-    void Memo1Change();
-    void BitBtn5Click();
-    void BitBtn6Click();
-    void BitBtn7Click();
-    void BitBtn8Click();
-    void BitBtn9Click();
-    void BitBtn10Click();
-    void BitBtn11Click();
-    void BitBtn12Click();
-    void BitBtn13Click();
-    void BitBtn14Click();
-    void BitBtn15Click();
-    void BitBtn16Click();
-    void BitBtn17Click();
-    void BitBtn18Click();
-    void BitBtn19Click();
-    void BitBtn20Click();
-    void BitBtn21Click();
-
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The handlers, page by page. Most back buttons have none: the constructor's transition
+    // table takes them straight back.
+
+    // Start of a run.
+    void FormCreate();
+
+    // Step 1: the HTML page to work on.
+    void LabeledEdit1Change(); // the path as typed
+    void SpeedButton1Click();  // «Обзор»
+    void BitBtn1Click();       // «Создать новый HTML-файл»
+    void BitBtn2Click();       // «Далее»
+    void BitBtn22Click();      // «О программе»
+
+    // Steps 2 to 8: each «Далее» stores its step's answers.
+    void BitBtn3Click();  // step 2, the title
+    void Memo1Change();   // step 3, the description's counter
+    void BitBtn5Click();  // step 3, the description
+    void BitBtn7Click();  // step 4, the keywords
+    void BitBtn9Click();  // step 5, what robots may do
+    void BitBtn11Click(); // step 6, the author and the reply address
+    void BitBtn13Click(); // step 7, the refresh delay
+    void BitBtn15Click(); // step 8, caching
+
+    // Ready and report: the head block, and the page written.
+    void BitBtn17Click(); // «Готово»
+    void finishScan();    // what «Готово» found
+    void BitBtn18Click(); // «Назад» on the ready page
+    void BitBtn19Click(); // «Применить»
+    void finishApply();   // what «Применить» came to
+    void BitBtn20Click(); // «Назад» on the report page
+    void BitBtn21Click(); // «Ещё»
+
     void switchPage(QWidget* from, QWidget* to, const QString& caption, QWidget* focus = nullptr);
-    void finishApply();
-    void finishScan();
 
     Ui::TForm1* ui;
     // The page being written away from the window, and whether its outcome is still to show.

@@ -257,7 +257,7 @@ void TestApply::typingWorksLikeBrowsing()
     control<QPushButton>(*m_form, "BitBtn2")->click();
     QCOMPARE(visiblePage(*m_form), 2);
 
-    m_form->BitBtn4Click();
+    control<QPushButton>(*m_form, "BitBtn4")->click();
     pick(QString());
     ModalAnswers answers({ModalAnswers::pickFile(page)});
     control<QAbstractButton>(*m_form, "SpeedButton1")->click();
