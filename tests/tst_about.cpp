@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QTest>
 
+using namespace controls;
 using namespace velmarin;
 
 // Takes the links the program opens, so no real mail program or browser starts.
@@ -81,10 +82,10 @@ void TestAbout::showsNameVersionAndMaker()
     QCOMPARE(control<QLabel>(*about, "ProductName")->text(), QStringLiteral("Velmarin"));
     QCOMPARE(control<QLabel>(*about, "Version")->text(), QStringLiteral("Version 1.0"));
     QCOMPARE(control<QLabel>(*about, "Copyright")->text(), QStringLiteral(MAKER_COPYRIGHT));
-    QCOMPARE(control<QLabel>(*about, "Comments")->text(), QStringLiteral(MAKER_EMAIL));
-    QCOMPARE(control<QLabel>(*about, "acURLLabel1")->text(), QStringLiteral(MAKER_WEB));
-    QCOMPARE(control<QLabel>(*about, "Comments")->cursor().shape(), Qt::PointingHandCursor);
-    QCOMPARE(control<QLabel>(*about, "Comments")->palette().color(QPalette::WindowText),
+    QCOMPARE(control<QLabel>(*about, MailLink)->text(), QStringLiteral(MAKER_EMAIL));
+    QCOMPARE(control<QLabel>(*about, WebLink)->text(), QStringLiteral(MAKER_WEB));
+    QCOMPARE(control<QLabel>(*about, MailLink)->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(control<QLabel>(*about, MailLink)->palette().color(QPalette::WindowText),
              QColor(Qt::blue));
     QVERIFY(!control<QLabel>(*about, "ProgramIcon")->pixmap().isNull());
     QVERIFY(control<QPushButton>(*about, "OKButton")->isDefault());
@@ -93,7 +94,7 @@ void TestAbout::showsNameVersionAndMaker()
 void TestAbout::textsFitTheirLabels_data()
 {
     QTest::addColumn<QString>("name");
-    for (const char* name : {"ProductName", "Version", "Copyright", "Comments", "acURLLabel1"})
+    for (const char* name : {"ProductName", "Version", "Copyright", MailLink, WebLink})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -128,7 +129,7 @@ void TestAbout::opensModallyCentredAndCloses()
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     form.move(0, 0);
-    control<QLineEdit>(form, "LabeledEdit1")->setText(QStringLiteral("page.htm"));
+    control<QLineEdit>(form, PathField)->setText(QStringLiteral("page.htm"));
 
     QPoint centre;
     bool modal = false;
@@ -142,7 +143,7 @@ void TestAbout::opensModallyCentredAndCloses()
         modal = w->isModal() && QApplication::activeModalWidget() == w;
         close[how](w);
     }});
-    control<QPushButton>(form, "BitBtn22")->click();
+    control<QPushButton>(form, AboutButton)->click();
 
     QCOMPARE(answers.seen.size(), 1);
     QCOMPARE(answers.seen[0].widget, form.AboutBox);
@@ -152,7 +153,7 @@ void TestAbout::opensModallyCentredAndCloses()
              qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
     QVERIFY(form.AboutBox->isHidden());
     QCOMPARE(visiblePage(form), 1);
-    QCOMPARE(control<QLineEdit>(form, "LabeledEdit1")->text(), QStringLiteral("page.htm"));
+    QCOMPARE(control<QLineEdit>(form, PathField)->text(), QStringLiteral("page.htm"));
     QCOMPARE(form.FileName, QStringLiteral("page.htm"));
 }
 
@@ -160,7 +161,7 @@ void TestAbout::mailLinkOpensMessage()
 {
     TForm1 form;
     UrlCatcher catcher;
-    QTest::mouseClick(control(*form.AboutBox, "Comments"), Qt::LeftButton);
+    QTest::mouseClick(control(*form.AboutBox, MailLink), Qt::LeftButton);
     QCOMPARE(catcher.urls, QList<QUrl>{QUrl(QStringLiteral("mailto:" MAKER_EMAIL))});
 }
 
@@ -200,7 +201,7 @@ void TestAbout::aboutLinkOpensMakersPage()
 {
     TForm1 form;
     UrlCatcher catcher;
-    QTest::mouseClick(control(*form.AboutBox, "acURLLabel1"), Qt::LeftButton);
+    QTest::mouseClick(control(*form.AboutBox, WebLink), Qt::LeftButton);
     const QString web = QStringLiteral(MAKER_WEB);
     const QString opened =
         web.contains(QStringLiteral("://")) ? web : QStringLiteral("http://") + web;
@@ -237,7 +238,7 @@ void TestAbout::webLinkTurnsRedUnderMouse()
 {
     TForm1 form;
     TAboutBox* about = form.AboutBox;
-    auto* link = control<UrlLabel>(*about, "acURLLabel1");
+    auto* link = control<UrlLabel>(*about, WebLink);
     QVERIFY(link->font().bold() && link->font().underline());
     QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
     about->show();

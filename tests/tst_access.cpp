@@ -39,6 +39,7 @@
 
 #include <memory>
 
+using namespace controls;
 using namespace velmarin;
 
 namespace {
@@ -288,7 +289,7 @@ void TestAccess::cleanup()
 
 void TestAccess::startAt(int page)
 {
-    get<QLineEdit>("LabeledEdit1")->setText(m_page);
+    get<QLineEdit>(PathField)->setText(m_page);
     QVERIFY(forwardTo(*m_form, page));
 }
 
@@ -307,46 +308,48 @@ void TestAccess::controlsHaveNamesAndRoles_data()
     const auto button = QAccessible::Button;
     const auto edit = QAccessible::EditableText;
     const auto radio = QAccessible::RadioButton;
-    row("Panel1", "LabeledEdit1", "Укажите путь к HTML-файлу", edit);
-    row("Panel1", "SpeedButton1", "Обзор", button);
-    row("Panel1", "BitBtn1", "Создать новый HTML-файл", button);
-    row("Panel1", "BitBtn2", "Далее", button);
-    row("Panel1", "BitBtn22", "О программе", button);
-    row("Panel2", "LabeledEdit2", "Укажите заголовок страницы", edit);
-    row("Panel2", "BitBtn3", "Далее", button);
-    row("Panel2", "BitBtn4", "Назад", button);
-    row("Panel3", "Memo1",
+    row(Page[1], PathField, "Укажите путь к HTML-файлу", edit);
+    row(Page[1], BrowseButton, "Обзор", button);
+    row(Page[1], NewPageButton, "Создать новый HTML-файл", button);
+    row(Page[1], ForwardButton[1], "Далее", button);
+    row(Page[1], AboutButton, "О программе", button);
+    row(Page[2], TitleField, "Укажите заголовок страницы", edit);
+    row(Page[2], ForwardButton[2], "Далее", button);
+    row(Page[2], BackButton[2], "Назад", button);
+    row(Page[3], DescriptionField,
         "Введите описание вашей страницы (не рекомендуется использовать более 150-200 символов)",
         edit);
-    row("Panel3", "BitBtn5", "Далее", button);
-    row("Panel3", "BitBtn6", "Назад", button);
-    row("Panel4", "Memo2", "Укажите ключевые слова и фразы, разделяя их запятыми", edit);
-    row("Panel4", "BitBtn7", "Далее", button);
-    row("Panel4", "BitBtn8", "Назад", button);
-    row("Panel5", "RadioButton1", "Рзрешить индксацию и следование по ссылкам", radio);
-    row("Panel5", "RadioButton2", "Разрешить индексацию, запретить следовать по ссылкам", radio);
-    row("Panel5", "RadioButton4", "Запретить индексацию, разрешить следовать по ссылкам", radio);
-    row("Panel5", "RadioButton3", "Запретить индексацию и следование по ссылкам", radio);
-    row("Panel5", "BitBtn9", "Далее", button);
-    row("Panel5", "BitBtn10", "Назад", button);
-    row("Panel6", "LabeledEdit3", "Укажите имя автора", edit);
-    row("Panel6", "LabeledEdit4", "Укажите e-mail адрес автора", edit);
-    row("Panel6", "BitBtn11", "Далее", button);
-    row("Panel6", "BitBtn12", "Назад", button);
-    row("Panel7", "BitBtn13", "Далее", button);
-    row("Panel7", "BitBtn14", "Назад", button);
-    row("Panel7", "Edit1", "Обновлять через … секунд", edit);
-    row("Panel8", "RadioButton6", "Нет, нельзя", radio);
-    row("Panel8", "BitBtn15", "Далее", button);
-    row("Panel8", "BitBtn16", "Назад", button);
-    row("Panel8", "RadioButton5", "Да, можно", radio);
-    row("Panel9", "BitBtn17", "Готово", button);
-    row("Panel9", "BitBtn18", "Назад", button);
-    row("Panel11", "Memo4", "META-теги страницы", edit);
-    row("Panel11", "PageView1", "Записанная страница", edit);
-    row("Panel11", "BitBtn19", "Применить", button);
-    row("Panel11", "BitBtn20", "Назад", button);
-    row("Panel11", "BitBtn21", "Ещё", button);
+    row(Page[3], ForwardButton[3], "Далее", button);
+    row(Page[3], BackButton[3], "Назад", button);
+    row(Page[4], KeywordsField, "Укажите ключевые слова и фразы, разделяя их запятыми", edit);
+    row(Page[4], ForwardButton[4], "Далее", button);
+    row(Page[4], BackButton[4], "Назад", button);
+    row(Page[5], IndexFollowOption, "Рзрешить индксацию и следование по ссылкам", radio);
+    row(Page[5], IndexNofollowOption, "Разрешить индексацию, запретить следовать по ссылкам",
+        radio);
+    row(Page[5], NoindexFollowOption, "Запретить индексацию, разрешить следовать по ссылкам",
+        radio);
+    row(Page[5], NoindexNofollowOption, "Запретить индексацию и следование по ссылкам", radio);
+    row(Page[5], ForwardButton[5], "Далее", button);
+    row(Page[5], BackButton[5], "Назад", button);
+    row(Page[6], AuthorField, "Укажите имя автора", edit);
+    row(Page[6], ReplyToField, "Укажите e-mail адрес автора", edit);
+    row(Page[6], ForwardButton[6], "Далее", button);
+    row(Page[6], BackButton[6], "Назад", button);
+    row(Page[7], ForwardButton[7], "Далее", button);
+    row(Page[7], BackButton[7], "Назад", button);
+    row(Page[7], DelayField, "Обновлять через … секунд", edit);
+    row(Page[8], NoCachingOption, "Нет, нельзя", radio);
+    row(Page[8], ForwardButton[8], "Далее", button);
+    row(Page[8], BackButton[8], "Назад", button);
+    row(Page[8], CachingOption, "Да, можно", radio);
+    row(Page[9], ReadyButton, "Готово", button);
+    row(Page[9], BackButton[9], "Назад", button);
+    row(Page[11], PreviewField, "META-теги страницы", edit);
+    row(Page[11], WrittenPageView, "Записанная страница", edit);
+    row(Page[11], ApplyButton, "Применить", button);
+    row(Page[11], ReportBackButton, "Назад", button);
+    row(Page[11], AgainButton, "Ещё", button);
 }
 
 void TestAccess::controlsHaveNamesAndRoles()
@@ -371,12 +374,12 @@ void TestAccess::everyReachableControlIsNamed()
     for (QWidget* window : windows) {
         for (QWidget* widget : window->findChildren<QWidget*>()) {
             const bool reachable = widget->focusPolicy() & Qt::TabFocus;
-            if ((reachable || widget->objectName() == u"SpeedButton1") &&
+            if ((reachable || widget->objectName() == QLatin1String(BrowseButton)) &&
                 QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name).isEmpty())
                 unnamed.append(widget->objectName());
         }
     }
-    unnamed.removeAll(QStringLiteral("Memo3")); // the hidden scratch buffer
+    unnamed.removeAll(QLatin1String(ScratchBuffer)); // never shown
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u' ')));
 }
 
@@ -394,13 +397,14 @@ void TestAccess::pagesAreNoWindows()
                 windows.append(a->object()->objectName());
         }
     };
-    check(get("Memo4"));
-    for (const char* name : {"LabeledEdit1", "Memo1", "RadioButton1", "Edit1", "BitBtn17"})
+    check(get(PreviewField));
+    for (const char* name :
+         {PathField, DescriptionField, IndexFollowOption, DelayField, ReadyButton})
         check(get(name));
-    check(control(*m_form->AboutBox, "acURLLabel1"));
+    check(control(*m_form->AboutBox, WebLink));
     windows.removeDuplicates();
     QVERIFY2(windows.isEmpty(), qPrintable(windows.join(u' ')));
-    QCOMPARE(QAccessible::queryAccessibleInterface(get("Panel1"))->role(), QAccessible::Grouping);
+    QCOMPARE(QAccessible::queryAccessibleInterface(get(Page[1]))->role(), QAccessible::Grouping);
 }
 
 void TestAccess::windowIsAFrameNamedByItsCaption()
@@ -420,24 +424,19 @@ void TestAccess::pagesAreNamedByTheirHeadings_data()
     QTest::addColumn<QString>("heading");
     QTest::addColumn<QString>("focus");
 
-    QTest::newRow("1") << 1 << QStringLiteral("Шаг 1 - Выбор HTML-файла")
-                       << QStringLiteral("LabeledEdit1");
-    QTest::newRow("2") << 2 << QStringLiteral("Шаг 2. Заголовок страницы")
-                       << QStringLiteral("LabeledEdit2");
+    QTest::newRow("1") << 1 << QStringLiteral("Шаг 1 - Выбор HTML-файла") << PathField;
+    QTest::newRow("2") << 2 << QStringLiteral("Шаг 2. Заголовок страницы") << TitleField;
     QTest::newRow("3") << 3 << QStringLiteral("Шаг 3. Создание META-тэга desription")
-                       << QStringLiteral("Memo1");
+                       << DescriptionField;
     QTest::newRow("4") << 4 << QStringLiteral("Шаг 4. Создание МЕТА-тэга keywords")
-                       << QStringLiteral("Memo2");
+                       << KeywordsField;
     QTest::newRow("5") << 5 << QStringLiteral("Шаг 5. Создание МЕТА-тэга robots")
-                       << QStringLiteral("RadioButton1");
+                       << IndexFollowOption;
     QTest::newRow("6") << 6 << QStringLiteral("Шаг 6. Создание МЕТА-тэгов Author и Reply-To")
-                       << QStringLiteral("LabeledEdit3");
-    QTest::newRow("7") << 7 << QStringLiteral("Шаг 7. Создание МЕТА-тэга Refresh")
-                       << QStringLiteral("Edit1");
-    QTest::newRow("8") << 8 << QStringLiteral("Шаг 8. Создание МЕТА-тэга Pragma")
-                       << QStringLiteral("RadioButton5");
-    QTest::newRow("9") << 9 << QStringLiteral("Все приготовления закончены.")
-                       << QStringLiteral("BitBtn17");
+                       << AuthorField;
+    QTest::newRow("7") << 7 << QStringLiteral("Шаг 7. Создание МЕТА-тэга Refresh") << DelayField;
+    QTest::newRow("8") << 8 << QStringLiteral("Шаг 8. Создание МЕТА-тэга Pragma") << CachingOption;
+    QTest::newRow("9") << 9 << QStringLiteral("Все приготовления закончены.") << ReadyButton;
     QTest::newRow("10") << 10 << QStringLiteral("Программа выполняет необходимые операции.")
                         << QStringLiteral("");
 }
@@ -448,7 +447,7 @@ void TestAccess::pagesAreNamedByTheirHeadings()
     QFETCH(QString, heading);
     QFETCH(QString, focus);
 
-    QWidget* panel = get(("Panel" + QByteArray::number(page)).constData());
+    QWidget* panel = get(Page[page]);
     QAccessibleInterface* access = QAccessible::queryAccessibleInterface(panel);
     QCOMPARE(access->role(), QAccessible::Grouping);
     QCOMPARE(access->text(QAccessible::Name), heading);
@@ -472,16 +471,14 @@ void TestAccess::choicesAreGroupedByTheirQuestion_data()
     QTest::addColumn<QStringList>("choices");
     QTest::addColumn<QPoint>("first");
 
-    QTest::newRow("robots") << "Panel5"
-                            << "Label10"
+    QTest::newRow("robots") << Page[5] << RobotsQuestion
                             << QStringLiteral("Выберите тип инструкций для роботов поисковых машин")
-                            << QStringList{"RadioButton1", "RadioButton2", "RadioButton4",
-                                           "RadioButton3"}
+                            << QStringList{IndexFollowOption, IndexNofollowOption,
+                                           NoindexFollowOption, NoindexNofollowOption}
                             << QPoint(120, 80);
-    QTest::newRow("caching") << "Panel8"
-                             << "Label19"
+    QTest::newRow("caching") << Page[8] << CachingQuestion
                              << QStringLiteral("Укажите можно ли браузеру кэшировать Вашу страницу")
-                             << QStringList{"RadioButton5", "RadioButton6"} << QPoint(232, 96);
+                             << QStringList{CachingOption, NoCachingOption} << QPoint(232, 96);
 }
 
 void TestAccess::choicesAreGroupedByTheirQuestion()
@@ -519,13 +516,14 @@ void TestAccess::instructionsDescribeTheirControls_data()
     QTest::addColumn<QString>("description");
 
     QTest::newRow("delay")
-        << false << "Edit1"
+        << false << DelayField
         << QStringLiteral(
                "Укажите время задержки, после которого браузер будет автоматически обновлять "
                "документ (если это свойство не нужно оставьте это поле пустым)");
-    QTest::newRow("ready") << false << "BitBtn17"
+    QTest::newRow("ready") << false << ReadyButton
                            << QStringLiteral("Для просмотра нажмите кнопку \"Готово\"");
-    QTest::newRow("counter") << false << "Memo1" << QStringLiteral("Использовано 0 символов");
+    QTest::newRow("counter") << false << DescriptionField
+                             << QStringLiteral("Использовано 0 символов");
     QTest::newRow("about") << true << ""
                            << QStringLiteral("Velmarin Version 1.0 ") +
                                   QString::fromUtf8(settings::Copyright);
@@ -553,7 +551,7 @@ void TestAccess::everyTextIsToldOnce()
     for (QWidget* window : windows) {
         for (const QLabel* label : window->findChildren<QLabel*>()) {
             if (label->text().split(u' ', Qt::SkipEmptyParts).size() >= 3 && !label->buddy() &&
-                !get("Panel10")->isAncestorOf(label))
+                !get(Page[10])->isAncestorOf(label))
                 loose.append(label->objectName());
         }
     }
@@ -563,7 +561,7 @@ void TestAccess::everyTextIsToldOnce()
 void TestAccess::aboutLinksAreLinks()
 {
     UrlCatcher catcher;
-    for (const char* name : {"Comments", "acURLLabel1"}) {
+    for (const char* name : {MailLink, WebLink}) {
         auto* link = control<QLabel>(*m_form->AboutBox, name);
         QAccessibleInterface* access = QAccessible::queryAccessibleInterface(link);
         QCOMPARE(access->role(), QAccessible::Link);
@@ -607,10 +605,10 @@ void TestAccess::aboutWorksFromTheKeyboard()
         closedByEscape = about->isHidden();
         about->close();
     }});
-    get<QPushButton>("BitBtn22")->click();
+    get<QPushButton>(AboutButton)->click();
 
     QCOMPARE(answers.seen.size(), 1);
-    QCOMPARE(focus, (QStringList{"OKButton", "Comments", "acURLLabel1"}));
+    QCOMPARE(focus, (QStringList{"OKButton", MailLink, WebLink}));
     QVERIFY(openAfterLinks);
     QVERIFY(closedByEscape);
     const QUrl web(QStringLiteral("http://") + QString::fromUtf8(settings::Web));
@@ -623,7 +621,7 @@ void TestAccess::aboutWorksFromTheKeyboard()
 void TestAccess::aboutOpensWithOkFocused()
 {
     // Even when a link had the focus as it closed last time, Enter is OK's.
-    control(*m_form->AboutBox, "acURLLabel1")->setFocus();
+    control(*m_form->AboutBox, WebLink)->setFocus();
     UrlCatcher catcher;
     QString focus;
     bool closedByEnter = false;
@@ -634,7 +632,7 @@ void TestAccess::aboutOpensWithOkFocused()
         closedByEnter = about->isHidden();
         about->close();
     }});
-    get<QPushButton>("BitBtn22")->click();
+    get<QPushButton>(AboutButton)->click();
     QCOMPARE(focus, QStringLiteral("OKButton"));
     QVERIFY(closedByEnter);
     QVERIFY(catcher.urls.isEmpty());
@@ -651,18 +649,18 @@ void TestAccess::enterPressesTheFocusedButton_data()
         QTest::addRow("%d %s %s", from, button, key == Qt::Key_Enter ? "keypad" : "Return")
             << from << QString::fromLatin1(button) << int(key) << to;
     };
-    row(1, "BitBtn2", Qt::Key_Return, 2);
-    row(2, "BitBtn3", Qt::Key_Return, 3);
-    row(2, "BitBtn4", Qt::Key_Return, 1);
-    row(3, "BitBtn5", Qt::Key_Return, 4);
-    row(4, "BitBtn7", Qt::Key_Return, 5);
-    row(5, "BitBtn9", Qt::Key_Return, 6);
-    row(6, "BitBtn11", Qt::Key_Return, 7);
-    row(7, "BitBtn13", Qt::Key_Return, 8);
-    row(8, "BitBtn15", Qt::Key_Return, 9);
-    row(9, "BitBtn17", Qt::Key_Return, 11);
-    row(9, "BitBtn17", Qt::Key_Enter, 11);
-    row(11, "BitBtn20", Qt::Key_Return, 8);
+    row(1, ForwardButton[1], Qt::Key_Return, 2);
+    row(2, ForwardButton[2], Qt::Key_Return, 3);
+    row(2, BackButton[2], Qt::Key_Return, 1);
+    row(3, ForwardButton[3], Qt::Key_Return, 4);
+    row(4, ForwardButton[4], Qt::Key_Return, 5);
+    row(5, ForwardButton[5], Qt::Key_Return, 6);
+    row(6, ForwardButton[6], Qt::Key_Return, 7);
+    row(7, ForwardButton[7], Qt::Key_Return, 8);
+    row(8, ForwardButton[8], Qt::Key_Return, 9);
+    row(9, ReadyButton, Qt::Key_Return, 11);
+    row(9, ReadyButton, Qt::Key_Enter, 11);
+    row(11, ReportBackButton, Qt::Key_Return, 8);
 }
 
 void TestAccess::enterPressesTheFocusedButton()
@@ -682,14 +680,14 @@ void TestAccess::enterPressesTheFocusedButton()
 void TestAccess::enterAndEscapeInFieldsChangeNothing()
 {
     ModalAnswers answers;
-    auto* path = get<QLineEdit>("LabeledEdit1");
+    auto* path = get<QLineEdit>(PathField);
     path->setFocus();
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
         QTest::keyClick(path, key);
     QCOMPARE(visiblePage(*m_form), 1);
 
     startAt(2);
-    auto* title = get<QLineEdit>("LabeledEdit2");
+    auto* title = get<QLineEdit>(TitleField);
     title->setText(QStringLiteral("title"));
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
         QTest::keyClick(title, key);
@@ -698,8 +696,8 @@ void TestAccess::enterAndEscapeInFieldsChangeNothing()
     QCOMPARE(title->text(), QStringLiteral("title"));
 
     // Escape on a button does not close the wizard either.
-    get("BitBtn3")->setFocus();
-    QTest::keyClick(get("BitBtn3"), Qt::Key_Escape);
+    get(ForwardButton[2])->setFocus();
+    QTest::keyClick(get(ForwardButton[2]), Qt::Key_Escape);
     QVERIFY(m_form->isVisible());
     QCOMPARE(visiblePage(*m_form), 2);
     QCOMPARE(answers.seen.size(), 0);
@@ -708,15 +706,15 @@ void TestAccess::enterAndEscapeInFieldsChangeNothing()
 void TestAccess::focusOnArrival()
 {
     startAt(8);
-    get("BitBtn15")->setFocus();
-    QTest::keyClick(get("BitBtn15"), Qt::Key_Space);
+    get(ForwardButton[8])->setFocus();
+    QTest::keyClick(get(ForwardButton[8]), Qt::Key_Space);
     QCOMPARE(visiblePage(*m_form), 9);
-    QCOMPARE(QApplication::focusWidget(), get("BitBtn17"));
+    QCOMPARE(QApplication::focusWidget(), get(ReadyButton));
 
-    auto* preview = get<QPlainTextEdit>("Memo4");
+    auto* preview = get<QPlainTextEdit>(PreviewField);
     preview->setPlainText(QStringLiteral("earlier\nedits"));
     preview->moveCursor(QTextCursor::End);
-    QTest::keyClick(get("BitBtn17"), Qt::Key_Space);
+    QTest::keyClick(get(ReadyButton), Qt::Key_Space);
     QTRY_COMPARE(visiblePage(*m_form), 11);
     QCOMPARE(QApplication::focusWidget(), preview);
     QCOMPARE(preview->textCursor().position(), 0);
@@ -726,18 +724,18 @@ void TestAccess::focusOnArrival()
 void TestAccess::downOnPageNineLeavesCachingAlone()
 {
     startAt(8);
-    QCOMPARE(QApplication::focusWidget(), get("RadioButton5"));
-    get<QPushButton>("BitBtn15")->click();
+    QCOMPARE(QApplication::focusWidget(), get(CachingOption));
+    get<QPushButton>(ForwardButton[8])->click();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-    QVERIFY(get<QRadioButton>("RadioButton5")->isChecked());
-    QVERIFY(!get<QRadioButton>("RadioButton6")->isChecked());
+    QVERIFY(get<QRadioButton>(CachingOption)->isChecked());
+    QVERIFY(!get<QRadioButton>(NoCachingOption)->isChecked());
 }
 
 void TestAccess::writtenPageIsRead()
 {
     startAt(11);
     QVERIFY(apply(*m_form));
-    QWidget* view = get("PageView1");
+    QWidget* view = get(WrittenPageView);
     QCOMPARE(QApplication::focusWidget(), view);
     QAccessibleInterface* access = QAccessible::queryAccessibleInterface(view);
     QCOMPARE(access->role(), QAccessible::EditableText);
@@ -768,8 +766,8 @@ void TestAccess::writtenPageIsNamedAfterItsFile_data()
     QTest::addColumn<bool>("newPage");
     QTest::addColumn<QString>("shows");
 
-    QTest::newRow("existing page") << false << "PageView1";
-    QTest::newRow("new page") << true << "Memo4";
+    QTest::newRow("existing page") << false << WrittenPageView;
+    QTest::newRow("new page") << true << PreviewField;
 }
 
 void TestAccess::writtenPageIsNamedAfterItsFile()
@@ -781,16 +779,16 @@ void TestAccess::writtenPageIsNamedAfterItsFile()
     if (newPage) {
         path = m_dir.filePath(QStringLiteral("new page.htm"));
         ModalAnswers answers({ModalAnswers::pickFile(path)});
-        get<QPushButton>("BitBtn1")->click();
+        get<QPushButton>(NewPageButton)->click();
         QVERIFY(QFileInfo(path).isFile());
         // As the window manager does once the dialog has gone.
         m_form->activateWindow();
         QVERIFY(QTest::qWaitFor([this] { return m_form->isActiveWindow(); }));
     } else {
-        get<QLineEdit>("LabeledEdit1")->setText(m_page);
+        get<QLineEdit>(PathField)->setText(m_page);
     }
     QVERIFY(forwardTo(*m_form, 11));
-    get("BitBtn19")->setFocus();
+    get(ApplyButton)->setFocus();
     QVERIFY(apply(*m_form));
 
     // The focus lands on what shows the page, and its name says what happened.
@@ -800,8 +798,8 @@ void TestAccess::writtenPageIsNamedAfterItsFile()
         QStringLiteral("Записанная страница: ") + QDir::toNativeSeparators(path));
 
     // The next run's preview is the preview again.
-    get<QPushButton>("BitBtn21")->click();
-    QCOMPARE(QAccessible::queryAccessibleInterface(get("Memo4"))->text(QAccessible::Name),
+    get<QPushButton>(AgainButton)->click();
+    QCOMPARE(QAccessible::queryAccessibleInterface(get(PreviewField))->text(QAccessible::Name),
              QStringLiteral("META-теги страницы"));
 }
 
@@ -809,7 +807,7 @@ void TestAccess::textIsOneRunOfAttributes()
 {
     // A screen reader splits a line where a run of attributes ends: an empty run at every
     // offset cut every line's last character off.
-    get<QLineEdit>("LabeledEdit1")->setText(m_page);
+    get<QLineEdit>(PathField)->setText(m_page);
     QVERIFY(forwardTo(*m_form, 11));
     QStringList wrong;
     const auto check = [&](const char* name) {
@@ -830,10 +828,10 @@ void TestAccess::textIsOneRunOfAttributes()
                                  .arg(count));
         }
     };
-    check("LabeledEdit1");
-    check("Memo4");
+    check(PathField);
+    check(PreviewField);
     QVERIFY(apply(*m_form));
-    check("PageView1");
+    check(WrittenPageView);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
 }
 
@@ -853,7 +851,7 @@ void TestAccess::counterIsDescribed()
     QFETCH(int, length);
     QFETCH(int, beeps);
 
-    auto* memo = get<QPlainTextEdit>("Memo1");
+    auto* memo = get<QPlainTextEdit>(DescriptionField);
     memo->setPlainText(QString(length + 1, u'a'));
     BeepCounter beeped;
     memo->setPlainText(QString(length, u'a'));
@@ -865,7 +863,7 @@ void TestAccess::counterIsDescribed()
 void TestAccess::counterIsToldOnceASecond()
 {
     startAt(3);
-    auto* memo = get<QPlainTextEdit>("Memo1");
+    auto* memo = get<QPlainTextEdit>(DescriptionField);
     QCOMPARE(QApplication::focusWidget(), memo);
     const auto told = [this](const char* kind) {
         auto* announcement = m_form->findChild<QWidget*>(QLatin1String(kind));
@@ -1035,7 +1033,7 @@ void TestAccess::browsingLeavesTheWindowAnswering()
     // dialog closes. A list left open would take every key after it. A screen reader asks of
     // each field the focus comes to, the path field among them.
     ScreenReader reader;
-    auto* path = get<QLineEdit>("LabeledEdit1");
+    auto* path = get<QLineEdit>(PathField);
     path->setFocus();
     bool listShown = false;
     ModalAnswers answers({[&](QWidget* dialog) {
@@ -1070,7 +1068,7 @@ void TestAccess::browsingLeavesTheWindowAnswering()
     QCOMPARE(QApplication::focusWidget(), path);
     QVERIFY(reader.asked > 0);
     QTest::keyClick(m_form->windowHandle(), Qt::Key_Tab);
-    QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("BitBtn1"));
+    QCOMPARE(nameOf(QApplication::focusWidget()), QString(NewPageButton));
 }
 
 void TestAccess::droppedFileBecomesThePath_data()
@@ -1080,14 +1078,13 @@ void TestAccess::droppedFileBecomesThePath_data()
     QTest::addColumn<QString>("path");
 
     const QByteArray page = QUrl::fromLocalFile(m_page).toEncoded();
-    QTest::newRow("on the field") << "LabeledEdit1" << page + "\r\n" << m_page;
-    QTest::newRow("on the page") << "Panel1" << page + "\r\n" << m_page;
-    QTest::newRow("first of several") << "Panel1" << page + "\r\nfile:///tmp/other.htm\r\n"
+    QTest::newRow("on the field") << PathField << page + "\r\n" << m_page;
+    QTest::newRow("on the page") << Page[1] << page + "\r\n" << m_page;
+    QTest::newRow("first of several") << Page[1] << page + "\r\nfile:///tmp/other.htm\r\n"
                                       << m_page;
-    QTest::newRow("after a web address") << "LabeledEdit1"
-                                         << "http://example.org/\r\n" + page + "\r\n"
+    QTest::newRow("after a web address") << PathField << "http://example.org/\r\n" + page + "\r\n"
                                          << m_page;
-    QTest::newRow("escapes decoded") << "Panel1" << QByteArray("file:///tmp/a%25b%20c.htm\r\n")
+    QTest::newRow("escapes decoded") << Page[1] << QByteArray("file:///tmp/a%25b%20c.htm\r\n")
                                      << QStringLiteral("/tmp/a%b c.htm");
 }
 
@@ -1097,7 +1094,7 @@ void TestAccess::droppedFileBecomesThePath()
     QFETCH(QByteArray, uriList);
     QFETCH(QString, path);
 
-    auto* field = get<QLineEdit>("LabeledEdit1");
+    auto* field = get<QLineEdit>(PathField);
     field->setText(QStringLiteral("/old/typed"));
     QWidget* area = get(target.toLatin1().constData());
     // What a file manager offers: the list of addresses and nothing else.
@@ -1114,14 +1111,14 @@ void TestAccess::droppedFileBecomesThePath()
     QCOMPARE(QDir::fromNativeSeparators(field->text()), path);
     QCOMPARE(QDir::fromNativeSeparators(m_form->FileName), path);
     if (path == m_page) {
-        get<QPushButton>("BitBtn2")->click();
+        get<QPushButton>(ForwardButton[1])->click();
         QCOMPARE(visiblePage(*m_form), 2);
     }
 }
 
 void TestAccess::otherDropsAreRefused()
 {
-    auto* field = get<QLineEdit>("LabeledEdit1");
+    auto* field = get<QLineEdit>(PathField);
     field->setText(QStringLiteral("typed"));
     QMimeData web;
     web.setUrls({QUrl(QStringLiteral("http://example.org/page.htm"))});
@@ -1130,7 +1127,7 @@ void TestAccess::otherDropsAreRefused()
     for (QMimeData* data : {&web, &text}) {
         QDragEnterEvent enter(QPoint(300, 150), Qt::CopyAction, data, Qt::LeftButton,
                               Qt::NoModifier);
-        QApplication::sendEvent(get("Panel1"), &enter);
+        QApplication::sendEvent(get(Page[1]), &enter);
         QVERIFY(!enter.isAccepted());
     }
     QCOMPARE(field->text(), QStringLiteral("typed"));
@@ -1167,7 +1164,7 @@ void TestAccess::fileAddressBecomesThePath()
     QFETCH(QString, text);
     QFETCH(QString, path);
 
-    auto* field = get<QLineEdit>("LabeledEdit1");
+    auto* field = get<QLineEdit>(PathField);
     field->setFocus();
     if (paste) {
         QApplication::clipboard()->setText(text);
@@ -1178,30 +1175,30 @@ void TestAccess::fileAddressBecomesThePath()
     QCOMPARE(QDir::fromNativeSeparators(field->text()), path);
     QCOMPARE(QDir::fromNativeSeparators(m_form->FileName), path);
     if (path == m_page) {
-        get<QPushButton>("BitBtn2")->click();
+        get<QPushButton>(ForwardButton[1])->click();
         QCOMPARE(visiblePage(*m_form), 2);
     }
 }
 
 void TestAccess::ctrlOBrowsesOnPageOne()
 {
-    auto* browse = get<QToolButton>("SpeedButton1");
+    auto* browse = get<QToolButton>(BrowseButton);
     QCOMPARE(browse->focusPolicy(), Qt::NoFocus);
     QVERIFY(browse->toolTip().contains(QStringLiteral("Обзор")));
     QVERIFY(browse->toolTip().contains(QStringLiteral("Ctrl+O")));
 
     {
         ModalAnswers answers({ModalAnswers::pickFile(m_page)});
-        QTest::keyClick(get("LabeledEdit1"), Qt::Key_O, Qt::ControlModifier);
+        QTest::keyClick(get(PathField), Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(answers.seen.size(), 1);
         QVERIFY(qobject_cast<QFileDialog*>(answers.seen[0].widget));
     }
     QCOMPARE(QDir::fromNativeSeparators(m_form->FileName), m_page);
 
     // Only on page 1.
-    get<QPushButton>("BitBtn2")->click();
+    get<QPushButton>(ForwardButton[1])->click();
     ModalAnswers none;
-    QTest::keyClick(get("LabeledEdit2"), Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(get(TitleField), Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(none.seen.size(), 0);
 }
 
@@ -1329,8 +1326,8 @@ void TestAccess::linksStayReadable()
     QPalette palette = about->palette();
     palette.setColor(QPalette::Window, window);
     about->setPalette(palette);
-    auto* mail = control<LinkLabel>(*about, "Comments");
-    auto* web = control<UrlLabel>(*about, "acURLLabel1");
+    auto* mail = control<LinkLabel>(*about, MailLink);
+    auto* web = control<UrlLabel>(*about, WebLink);
 
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
     QEvent leave(QEvent::Leave);
@@ -1397,11 +1394,11 @@ void TestAccess::edgesStandOutOnDarkPalettes()
     };
 
     startAt(4);
-    const QImage editor = shot(get("Memo2"));
+    const QImage editor = shot(get(KeywordsField));
     expect("editor border", strongestContrast(editor, edge(editor), around));
 
     QVERIFY(forwardTo(*m_form, 5));
-    auto* radio = get<QRadioButton>("RadioButton3");
+    auto* radio = get<QRadioButton>(NoindexNofollowOption);
     QVERIFY(!radio->isChecked() && !radio->hasFocus());
     QStyleOptionButton option;
     option.initFrom(radio);
@@ -1414,14 +1411,14 @@ void TestAccess::edgesStandOutOnDarkPalettes()
     expect("focus on a choice", strongestChange(circleAlone, focused(radio), circleAlone.rect()));
 
     QVERIFY(forwardTo(*m_form, 6));
-    QWidget* field = get("LabeledEdit4");
+    QWidget* field = get(ReplyToField);
     const QImage fieldAlone = shot(field);
     expect("field border", strongestContrast(fieldAlone, edge(fieldAlone), around));
     const QImage fieldFocused = focused(field);
     expect("focus ring", strongestContrast(fieldFocused, edge(fieldFocused), around));
     expect("focus ring against the border",
            strongestChange(fieldAlone, fieldFocused, edge(fieldAlone)));
-    QWidget* button = get("BitBtn11");
+    QWidget* button = get(ForwardButton[6]);
     const QImage buttonAlone = shot(button);
     expect("focus on a button", strongestChange(buttonAlone, focused(button), edge(buttonAlone)));
 
@@ -1505,10 +1502,10 @@ void TestAccess::textsFitTheirBoxes()
         }
     }
     // The counter stays clear of the back button, even at the advised limit.
-    auto* memo = get<QPlainTextEdit>("Memo1");
+    auto* memo = get<QPlainTextEdit>(DescriptionField);
     memo->setPlainText(QString(200, u'a'));
-    if (get("Label6")->geometry().right() >= get("BitBtn6")->x())
-        clipped.append(QStringLiteral("Label6 runs into BitBtn6"));
+    if (get(CounterLabel)->geometry().right() >= get(BackButton[3])->x())
+        clipped.append(QStringLiteral("the counter runs into «Назад»"));
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u'\n')));
 }
 

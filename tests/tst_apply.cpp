@@ -37,6 +37,7 @@
 #include <unistd.h>
 #endif
 
+using namespace controls;
 using namespace velmarin;
 
 namespace {
@@ -151,7 +152,7 @@ private slots:
 private:
     QString copyFixture(const QString& name);
     QString bigPage(QByteArray* written);
-    void pick(const QString& path) { control<QLineEdit>(*m_form, "LabeledEdit1")->setText(path); }
+    void pick(const QString& path) { control<QLineEdit>(*m_form, PathField)->setText(path); }
     void checkButtonsReady();
     void checkButtonsDone();
 
@@ -206,16 +207,16 @@ QString TestApply::bigPage(QByteArray* written)
 
 void TestApply::checkButtonsReady()
 {
-    QVERIFY(control(*m_form, "BitBtn19")->isVisible());
-    QVERIFY(control(*m_form, "BitBtn20")->isVisible());
-    QVERIFY(control(*m_form, "BitBtn21")->isHidden());
+    QVERIFY(control(*m_form, ApplyButton)->isVisible());
+    QVERIFY(control(*m_form, ReportBackButton)->isVisible());
+    QVERIFY(control(*m_form, AgainButton)->isHidden());
 }
 
 void TestApply::checkButtonsDone()
 {
-    QVERIFY(control(*m_form, "BitBtn19")->isHidden());
-    QVERIFY(control(*m_form, "BitBtn20")->isHidden());
-    QVERIFY(control(*m_form, "BitBtn21")->isVisible());
+    QVERIFY(control(*m_form, ApplyButton)->isHidden());
+    QVERIFY(control(*m_form, ReportBackButton)->isHidden());
+    QVERIFY(control(*m_form, AgainButton)->isVisible());
 }
 
 void TestApply::forwardNeedsAnExistingFile_data()
@@ -241,7 +242,7 @@ void TestApply::forwardNeedsAnExistingFile()
     pick(path);
     QCOMPARE(m_form->FileName, path);
     ModalAnswers answers;
-    control<QPushButton>(*m_form, "BitBtn2")->click();
+    control<QPushButton>(*m_form, ForwardButton[1])->click();
 
     QCOMPARE(answers.seen.size(), 1);
     QCOMPARE(answers.seen[0].text, NoFile);
@@ -252,21 +253,21 @@ void TestApply::forwardNeedsAnExistingFile()
 void TestApply::typingWorksLikeBrowsing()
 {
     const QString page = copyFixture(QStringLiteral("one-line.htm"));
-    typeText(control(*m_form, "LabeledEdit1"), page);
+    typeText(control(*m_form, PathField), page);
     QCOMPARE(m_form->FileName, page);
-    control<QPushButton>(*m_form, "BitBtn2")->click();
+    control<QPushButton>(*m_form, ForwardButton[1])->click();
     QCOMPARE(visiblePage(*m_form), 2);
 
-    control<QPushButton>(*m_form, "BitBtn4")->click();
+    control<QPushButton>(*m_form, BackButton[2])->click();
     pick(QString());
     ModalAnswers answers({ModalAnswers::pickFile(page)});
-    control<QAbstractButton>(*m_form, "SpeedButton1")->click();
+    control<QAbstractButton>(*m_form, BrowseButton)->click();
     QCOMPARE(answers.seen.size(), 1);
     QCOMPARE(answers.seen[0].widget, m_form->OpenDialog1);
     QCOMPARE(QDir::fromNativeSeparators(m_form->FileName), page);
-    QCOMPARE(control<QLineEdit>(*m_form, "LabeledEdit1")->text(), QDir::toNativeSeparators(page));
+    QCOMPARE(control<QLineEdit>(*m_form, PathField)->text(), QDir::toNativeSeparators(page));
     QCOMPARE(m_form->IsNewFile, 0);
-    control<QPushButton>(*m_form, "BitBtn2")->click();
+    control<QPushButton>(*m_form, ForwardButton[1])->click();
     QCOMPARE(visiblePage(*m_form), 2);
 }
 
@@ -274,25 +275,25 @@ void TestApply::browsingKeepsOnlyExistingFiles()
 {
     ModalAnswers answers(
         {ModalAnswers::pickFile(m_dir->filePath(QStringLiteral("missing.htm"))), {}, {}});
-    control<QAbstractButton>(*m_form, "SpeedButton1")->click(); // picks a name that is not there
-    control<QAbstractButton>(*m_form, "SpeedButton1")->click(); // cancelled
-    control<QPushButton>(*m_form, "BitBtn1")->click();          // cancelled
+    control<QAbstractButton>(*m_form, BrowseButton)->click(); // picks a name that is not there
+    control<QAbstractButton>(*m_form, BrowseButton)->click(); // cancelled
+    control<QPushButton>(*m_form, NewPageButton)->click();    // cancelled
     QCOMPARE(answers.seen.size(), 3);
     QCOMPARE(m_form->OpenDialog1->nameFilters(), QStringList{"все-файлы (*)"});
     QCOMPARE(m_form->SaveDialog1->nameFilters(), QStringList{"все файлы (*)"});
     QVERIFY(m_form->OpenDialog1->testOption(QFileDialog::HideNameFilterDetails));
     QCOMPARE(m_form->SaveDialog1->defaultSuffix(), QStringLiteral("htm"));
     QCOMPARE(m_form->FileName, QStringLiteral("none"));
-    QVERIFY(control<QLineEdit>(*m_form, "LabeledEdit1")->text().isEmpty());
+    QVERIFY(control<QLineEdit>(*m_form, PathField)->text().isEmpty());
 }
 
 void TestApply::fileDeletedAfterBrowsing()
 {
     const QString page = copyFixture(QStringLiteral("one-line.htm"));
     ModalAnswers answers({ModalAnswers::pickFile(page)});
-    control<QAbstractButton>(*m_form, "SpeedButton1")->click();
+    control<QAbstractButton>(*m_form, BrowseButton)->click();
     QVERIFY(QFile::remove(page));
-    control<QPushButton>(*m_form, "BitBtn2")->click();
+    control<QPushButton>(*m_form, ForwardButton[1])->click();
     QCOMPARE(answers.seen.size(), 2);
     QCOMPARE(answers.seen[1].text, NoFile);
     QCOMPARE(visiblePage(*m_form), 1);
@@ -301,7 +302,7 @@ void TestApply::fileDeletedAfterBrowsing()
 void TestApply::createsEmptyFileAtOnce()
 {
     ModalAnswers answers({ModalAnswers::pickFile(m_dir->filePath(QStringLiteral("new")))});
-    control<QPushButton>(*m_form, "BitBtn1")->click();
+    control<QPushButton>(*m_form, NewPageButton)->click();
 
     const QString created = m_dir->filePath(QStringLiteral("new.htm"));
     QCOMPARE(answers.seen.size(), 1);
@@ -309,10 +310,9 @@ void TestApply::createsEmptyFileAtOnce()
     QVERIFY(QFileInfo(created).isFile());
     QCOMPARE(QFileInfo(created).size(), 0);
     QCOMPARE(m_form->FileName, QDir::toNativeSeparators(created));
-    QCOMPARE(control<QLineEdit>(*m_form, "LabeledEdit1")->text(),
-             QDir::toNativeSeparators(created));
+    QCOMPARE(control<QLineEdit>(*m_form, PathField)->text(), QDir::toNativeSeparators(created));
     QCOMPARE(m_form->IsNewFile, 1);
-    control<QPushButton>(*m_form, "BitBtn2")->click();
+    control<QPushButton>(*m_form, ForwardButton[1])->click();
     QCOMPARE(visiblePage(*m_form), 2);
 }
 
@@ -327,13 +327,13 @@ void TestApply::saveDialogAsksBeforeEmptying()
                                qobject_cast<QMessageBox*>(box)->button(QMessageBox::No)->click();
                                QTimer::singleShot(0, form->SaveDialog1, &QDialog::reject);
                            }});
-    control<QPushButton>(*m_form, "BitBtn1")->click();
+    control<QPushButton>(*m_form, NewPageButton)->click();
     QCOMPARE(declined.seen.size(), 2);
     QCOMPARE(bytesOf(page), old);
     QCOMPARE(m_form->IsNewFile, 0);
 
     ModalAnswers confirmed({ModalAnswers::pickFile(page), ModalAnswers::press(QMessageBox::Yes)});
-    control<QPushButton>(*m_form, "BitBtn1")->click();
+    control<QPushButton>(*m_form, NewPageButton)->click();
     QCOMPARE(confirmed.seen.size(), 2);
     QCOMPARE(bytesOf(page), QByteArray());
     QCOMPARE(m_form->IsNewFile, 1);
@@ -346,7 +346,7 @@ void TestApply::failedCreationGoesToErrorReport()
     pick(QStringLiteral("earlier.htm"));
 
     ModalAnswers answers({ModalAnswers::pickFile(impossible)});
-    control<QPushButton>(*m_form, "BitBtn1")->click();
+    control<QPushButton>(*m_form, NewPageButton)->click();
 
     QCOMPARE(answers.seen.size(), 2);
     QCOMPARE(answers.seen[1].icon, QMessageBox::Critical);
@@ -354,7 +354,7 @@ void TestApply::failedCreationGoesToErrorReport()
     QVERIFY2(answers.seen[1].text.contains(QDir::toNativeSeparators(impossible)),
              qPrintable(answers.seen[1].text));
     QCOMPARE(QDir::fromNativeSeparators(m_form->FileName), impossible);
-    QCOMPARE(control<QLineEdit>(*m_form, "LabeledEdit1")->text(), QStringLiteral("earlier.htm"));
+    QCOMPARE(control<QLineEdit>(*m_form, PathField)->text(), QStringLiteral("earlier.htm"));
     QCOMPARE(m_form->IsNewFile, 0);
 }
 
@@ -362,7 +362,7 @@ void TestApply::pickingAnotherAfterCreatingIsNotNew()
 {
     const QString page = copyFixture(QStringLiteral("one-line.htm"));
     ModalAnswers answers({ModalAnswers::pickFile(m_dir->filePath(QStringLiteral("new.htm")))});
-    control<QPushButton>(*m_form, "BitBtn1")->click();
+    control<QPushButton>(*m_form, NewPageButton)->click();
     QCOMPARE(m_form->IsNewFile, 1);
 
     pick(page);
@@ -412,17 +412,17 @@ void TestApply::writesExistingPages()
     const QByteArray written = bytesOf(page);
     QCOMPARE(written, defaultHead() + tail);
     QCOMPARE(previewText(*m_form), decodeAnsi(written));
-    QVERIFY(control<QPlainTextEdit>(*m_form, "Memo3")->document()->isEmpty());
+    QVERIFY(control<QPlainTextEdit>(*m_form, ScratchBuffer)->document()->isEmpty());
     checkButtonsDone();
 }
 
 void TestApply::writesNewPageAlone()
 {
     ModalAnswers answers({ModalAnswers::pickFile(m_dir->filePath(QStringLiteral("fresh.htm")))});
-    control<QPushButton>(*m_form, "BitBtn1")->click();
+    control<QPushButton>(*m_form, NewPageButton)->click();
     QVERIFY(forwardTo(*m_form, 11));
     // Without its last line break the preview is still written line by line.
-    auto* preview = control<QPlainTextEdit>(*m_form, "Memo4");
+    auto* preview = control<QPlainTextEdit>(*m_form, PreviewField);
     preview->moveCursor(QTextCursor::End);
     QTest::keyClick(preview, Qt::Key_Backspace);
     const QString shown = previewText(*m_form);
@@ -439,7 +439,7 @@ void TestApply::writesPreviewAsTyped()
     const QString page = copyFixture(QStringLiteral("one-line.htm"));
     pick(page);
     QVERIFY(forwardTo(*m_form, 11));
-    auto* preview = control<QPlainTextEdit>(*m_form, "Memo4");
+    auto* preview = control<QPlainTextEdit>(*m_form, PreviewField);
     preview->selectAll();
     typeText(preview, QStringLiteral("<HTML><HEAD><TITLE>Своя</TITLE></HEAD>"));
 
@@ -454,7 +454,7 @@ void TestApply::keepsCharactersOutsideCodePage()
     const QString page = copyFixture(QStringLiteral("empty.htm"));
     pick(page);
     QVERIFY(forwardTo(*m_form, 2));
-    control<QLineEdit>(*m_form, "LabeledEdit2")->setText(QStringLiteral("Цена — 5 €, Ω"));
+    control<QLineEdit>(*m_form, TitleField)->setText(QStringLiteral("Цена — 5 €, Ω"));
     QVERIFY(forwardTo(*m_form, 11));
 
     QVERIFY(apply(*m_form));
@@ -479,7 +479,7 @@ void TestApply::keepsUtf8PageUtf8()
     QVERIFY(writeBytes(page, mark + bytesOf(page)));
     pick(page);
     QVERIFY(forwardTo(*m_form, 2));
-    typeText(control(*m_form, "LabeledEdit2"), QStringLiteral("Ёлка «Снежинка»"));
+    typeText(control(*m_form, TitleField), QStringLiteral("Ёлка «Снежинка»"));
     QVERIFY(forwardTo(*m_form, 11));
     const QString head =
         QStringLiteral("<HTML>\r\n<HEAD>\r\n<META NAME=\"Generator\" CONTENT=\"Velmarin 1.0\">\r\n"
@@ -494,7 +494,7 @@ void TestApply::keepsUtf8PageUtf8()
     QCOMPARE(bytesOf(page), mark + (head + body).toUtf8());
     // The mark stays in the file, but is no character of the page shown, copied or read aloud.
     QCOMPARE(previewText(*m_form), head + body);
-    QWidget* view = control(*m_form, "PageView1");
+    QWidget* view = control(*m_form, WrittenPageView);
     QApplication::clipboard()->clear();
     QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
@@ -510,7 +510,7 @@ void TestApply::keepsKoi8rPageKoi8r()
     const QString page = copyFixture(QStringLiteral("koi8-r.htm"));
     pick(page);
     QVERIFY(forwardTo(*m_form, 2));
-    typeText(control(*m_form, "LabeledEdit2"), QStringLiteral("Глава 1. Определения"));
+    typeText(control(*m_form, TitleField), QStringLiteral("Глава 1. Определения"));
     QVERIFY(forwardTo(*m_form, 11));
     const QString head = QStringLiteral(
         "<HTML>\r\n<HEAD>\r\n<META NAME=\"Generator\" CONTENT=\"Velmarin 1.0\">\r\n"
@@ -543,31 +543,32 @@ void TestApply::restartKeepsAnswers()
     const QString page = copyFixture(QStringLiteral("one-line.htm"));
     pick(page);
     QVERIFY(forwardTo(*m_form, 2));
-    control<QLineEdit>(*m_form, "LabeledEdit2")->setText(QStringLiteral("Заголовок"));
+    control<QLineEdit>(*m_form, TitleField)->setText(QStringLiteral("Заголовок"));
     QVERIFY(forwardTo(*m_form, 3));
-    control<QPlainTextEdit>(*m_form, "Memo1")->setPlainText(QStringLiteral("Описание"));
+    control<QPlainTextEdit>(*m_form, DescriptionField)->setPlainText(QStringLiteral("Описание"));
     QVERIFY(forwardTo(*m_form, 5));
-    control<QRadioButton>(*m_form, "RadioButton3")->click();
+    control<QRadioButton>(*m_form, NoindexNofollowOption)->click();
     QVERIFY(forwardTo(*m_form, 7));
-    control<QLineEdit>(*m_form, "Edit1")->setText(QStringLiteral("15"));
+    control<QLineEdit>(*m_form, DelayField)->setText(QStringLiteral("15"));
     QVERIFY(forwardTo(*m_form, 11));
     QVERIFY(apply(*m_form));
     checkButtonsDone();
 
-    control<QPushButton>(*m_form, "BitBtn21")->click();
+    control<QPushButton>(*m_form, AgainButton)->click();
 
     QCOMPARE(visiblePage(*m_form), 1);
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Velmarin 1.0 - Step 1"));
-    QCOMPARE(QApplication::focusWidget(), control(*m_form, "LabeledEdit1"));
-    QVERIFY(control<QLineEdit>(*m_form, "LabeledEdit1")->text().isEmpty());
+    QCOMPARE(QApplication::focusWidget(), control(*m_form, PathField));
+    QVERIFY(control<QLineEdit>(*m_form, PathField)->text().isEmpty());
     QCOMPARE(m_form->FileName, QString());
     QCOMPARE(m_form->IsNewFile, 0);
     QCOMPARE(m_form->TitleText, QStringLiteral("Заголовок"));
     QCOMPARE(m_form->RefreshDelay, QStringLiteral("15"));
-    QCOMPARE(control<QLineEdit>(*m_form, "LabeledEdit2")->text(), QStringLiteral("Заголовок"));
-    QCOMPARE(control<QPlainTextEdit>(*m_form, "Memo1")->toPlainText(), QStringLiteral("Описание"));
-    QVERIFY(control<QRadioButton>(*m_form, "RadioButton3")->isChecked());
-    QCOMPARE(control<QLineEdit>(*m_form, "Edit1")->text(), QStringLiteral("15"));
+    QCOMPARE(control<QLineEdit>(*m_form, TitleField)->text(), QStringLiteral("Заголовок"));
+    QCOMPARE(control<QPlainTextEdit>(*m_form, DescriptionField)->toPlainText(),
+             QStringLiteral("Описание"));
+    QVERIFY(control<QRadioButton>(*m_form, NoindexNofollowOption)->isChecked());
+    QCOMPARE(control<QLineEdit>(*m_form, DelayField)->text(), QStringLiteral("15"));
 
     // A second pass offers "Применить" again.
     const QString second = copyFixture(QStringLiteral("no-body.htm"));
@@ -575,9 +576,9 @@ void TestApply::restartKeepsAnswers()
     QVERIFY(forwardTo(*m_form, 11));
     checkButtonsReady();
     // The editable preview is back, and the page shown before is let go.
-    QVERIFY(control(*m_form, "Memo4")->isVisible());
-    QVERIFY(control(*m_form, "PageView1")->isHidden());
-    QCOMPARE(control<PageView>(*m_form, "PageView1")->text(), QString());
+    QVERIFY(control(*m_form, PreviewField)->isVisible());
+    QVERIFY(control(*m_form, WrittenPageView)->isHidden());
+    QCOMPARE(control<PageView>(*m_form, WrittenPageView)->text(), QString());
     QVERIFY(apply(*m_form));
     QVERIFY(bytesOf(second).startsWith(
         "<HTML>\r\n<HEAD>\r\n<META HTTP-EQUIV=\"Refresh\" CONTENT=\"15\">"));
@@ -628,7 +629,7 @@ void TestApply::pageOfAnotherEncodingSinceReadyIsLeftAlone()
     checkButtonsReady();
 
     // Made again for the page as it is now, the head is written.
-    control<QPushButton>(*m_form, "BitBtn20")->click();
+    control<QPushButton>(*m_form, ReportBackButton)->click();
     QVERIFY(forwardTo(*m_form, 11));
     QVERIFY(apply(*m_form));
     QVERIFY(bytesOf(page).contains("charset=windows-1251"));
@@ -770,7 +771,7 @@ void TestApply::failedWriteSaysWhyAndWhereTheBackupIs()
 void TestApply::unwritableNewFileGoesToErrorReport()
 {
     ModalAnswers created({ModalAnswers::pickFile(m_dir->filePath(QStringLiteral("fresh.htm")))});
-    control<QPushButton>(*m_form, "BitBtn1")->click();
+    control<QPushButton>(*m_form, NewPageButton)->click();
     const QString page = m_dir->filePath(QStringLiteral("fresh.htm"));
     QVERIFY(QFile::setPermissions(page, QFileDevice::ReadOwner));
     QVERIFY(forwardTo(*m_form, 11));
@@ -794,16 +795,16 @@ void TestApply::buttonsWaitForTheWrite()
     pick(page);
     QVERIFY(forwardTo(*m_form, 11));
     const QString preview = previewText(*m_form);
-    auto* memo = control<QPlainTextEdit>(*m_form, "Memo4");
+    auto* memo = control<QPlainTextEdit>(*m_form, PreviewField);
 
     ModalAnswers answers;
-    control<QPushButton>(*m_form, "BitBtn19")->click();
+    control<QPushButton>(*m_form, ApplyButton)->click();
     QVERIFY(QApplication::overrideCursor());
     QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
     QVERIFY(memo->isReadOnly());
     // Pressed again and "Назад" while the page is written: neither does anything.
-    control<QPushButton>(*m_form, "BitBtn19")->click();
-    control<QPushButton>(*m_form, "BitBtn20")->click();
+    control<QPushButton>(*m_form, ApplyButton)->click();
+    control<QPushButton>(*m_form, ReportBackButton)->click();
     QCOMPARE(visiblePage(*m_form), 11);
     QTRY_VERIFY_WITH_TIMEOUT(!QApplication::overrideCursor(), 30000);
 
@@ -814,7 +815,7 @@ void TestApply::buttonsWaitForTheWrite()
     QVERIFY(!memo->isReadOnly());
     QVERIFY(memo->isVisible());
     QCOMPARE(previewText(*m_form), preview);
-    QVERIFY(control(*m_form, "ProgressBar1")->isHidden());
+    QVERIFY(control(*m_form, WriteProgress)->isHidden());
     checkButtonsReady();
 }
 
@@ -837,7 +838,7 @@ void TestApply::closingWaitsForTheWrite()
     QVERIFY(forwardTo(*m_form, 11));
 
     ModalAnswers answers;
-    control<QPushButton>(*m_form, "BitBtn19")->click();
+    control<QPushButton>(*m_form, ApplyButton)->click();
     QVERIFY(m_form->close());
 
     QCOMPARE(answers.seen.size(), readOnly ? 1 : 0);
@@ -853,25 +854,25 @@ void TestApply::buttonsWaitForTheScan()
     QVERIFY(forwardTo(*m_form, 9));
     HeldScan scan;
 
-    control<QPushButton>(*m_form, "BitBtn17")->click();
+    control<QPushButton>(*m_form, ReadyButton)->click();
     QVERIFY(scan.waitUntilStarted());
     QVERIFY(QApplication::overrideCursor());
     QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
     // Pressed again and "Назад" while the page is read: neither does anything, before page 10
     // shows and after.
-    control<QPushButton>(*m_form, "BitBtn17")->click();
-    control<QPushButton>(*m_form, "BitBtn18")->click();
+    control<QPushButton>(*m_form, ReadyButton)->click();
+    control<QPushButton>(*m_form, BackButton[9])->click();
     QTRY_COMPARE(visiblePage(*m_form), 10);
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Velmarin 1.0"));
-    control<QPushButton>(*m_form, "BitBtn17")->click();
-    control<QPushButton>(*m_form, "BitBtn18")->click();
+    control<QPushButton>(*m_form, ReadyButton)->click();
+    control<QPushButton>(*m_form, BackButton[9])->click();
     QCOMPARE(visiblePage(*m_form), 10);
     scan.release();
 
     QTRY_COMPARE(visiblePage(*m_form), 11);
     QCOMPARE(scan.startedAgain(), 0);
     QVERIFY(!QApplication::overrideCursor());
-    QCOMPARE(QApplication::focusWidget(), control(*m_form, "Memo4"));
+    QCOMPARE(QApplication::focusWidget(), control(*m_form, PreviewField));
     QVERIFY(previewText(*m_form).contains(QStringLiteral("charset=utf-8")));
     checkButtonsReady();
 }
@@ -890,7 +891,7 @@ void TestApply::closingLeavesTheScan()
     pick(page);
     QVERIFY(forwardTo(*m_form, 9));
     HeldScan scan;
-    control<QPushButton>(*m_form, "BitBtn17")->click();
+    control<QPushButton>(*m_form, ReadyButton)->click();
     QVERIFY(scan.waitUntilStarted());
 
     ModalAnswers answers;
@@ -915,7 +916,7 @@ void TestApply::pageVanishedDuringTheScanGoesToErrorReport()
     QVERIFY(forwardTo(*m_form, 9));
     {
         HeldScan scan;
-        control<QPushButton>(*m_form, "BitBtn17")->click();
+        control<QPushButton>(*m_form, ReadyButton)->click();
         QVERIFY(scan.waitUntilStarted());
         QVERIFY(QFile::remove(page));
         scan.release();
@@ -941,7 +942,7 @@ void TestApply::failedScanGoesBackToPageNine()
     ModalAnswers answers;
     {
         HeldScan scan(HeldScan::Fails);
-        control<QPushButton>(*m_form, "BitBtn17")->click();
+        control<QPushButton>(*m_form, ReadyButton)->click();
         QVERIFY(scan.waitUntilStarted());
         QTRY_COMPARE(visiblePage(*m_form), 10);
         scan.release();
@@ -954,7 +955,7 @@ void TestApply::failedScanGoesBackToPageNine()
     QCOMPARE(answers.seen[0].text, QStringLiteral("out of memory"));
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Velmarin 1.0 - Report"));
-    QCOMPARE(m_form->focusWidget(), control(*m_form, "BitBtn17"));
+    QCOMPARE(m_form->focusWidget(), control(*m_form, ReadyButton));
     // And another try goes on to page 11.
     QVERIFY(forwardTo(*m_form, 11));
 }

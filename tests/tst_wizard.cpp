@@ -16,6 +16,7 @@
 
 #include <memory>
 
+using namespace controls;
 using namespace velmarin;
 
 class TestWizard : public QObject
@@ -83,7 +84,7 @@ void TestWizard::cleanup()
 
 void TestWizard::startAt(int page)
 {
-    control<QLineEdit>(*m_form, "LabeledEdit1")->setText(m_page);
+    control<QLineEdit>(*m_form, PathField)->setText(m_page);
     QVERIFY(forwardTo(*m_form, page));
 }
 
@@ -98,12 +99,12 @@ void TestWizard::startsOnPageOne()
     QCOMPARE(m_form->size(), QSize(537, 242));
     QCOMPARE(m_form->minimumSize(), m_form->maximumSize());
     QVERIFY(!(m_form->windowFlags() & Qt::WindowMaximizeButtonHint));
-    QVERIFY(control<QRadioButton>(*m_form, "RadioButton1")->isChecked());
-    QVERIFY(control<QRadioButton>(*m_form, "RadioButton5")->isChecked());
-    QCOMPARE(control(*m_form, "Label6")->property("text").toString(),
+    QVERIFY(control<QRadioButton>(*m_form, IndexFollowOption)->isChecked());
+    QVERIFY(control<QRadioButton>(*m_form, CachingOption)->isChecked());
+    QCOMPARE(control(*m_form, CounterLabel)->property("text").toString(),
              QStringLiteral("Использовано 0 символов"));
-    QVERIFY(control(*m_form, "BitBtn21")->isHidden());
-    QVERIFY(control(*m_form, "Memo3")->isHidden());
+    QVERIFY(control(*m_form, AgainButton)->isHidden());
+    QVERIFY(control(*m_form, ScratchBuffer)->isHidden());
 }
 
 void TestWizard::transitions_data()
@@ -120,25 +121,25 @@ void TestWizard::transitions_data()
             << from << QString::fromLatin1(button) << to << QString::fromLatin1(caption)
             << QString::fromLatin1(focus);
     };
-    row(1, "BitBtn2", 2, "Velmarin 1.0 - Step 2", "LabeledEdit2");
-    row(2, "BitBtn3", 3, "Velmarin 1.0 - Step 3", "Memo1");
-    row(2, "BitBtn4", 1, "Velmarin 1.0 - Step 1", "LabeledEdit1");
-    row(3, "BitBtn5", 4, "Velmarin 1.0 - Step 4", "Memo2");
-    row(3, "BitBtn6", 2, "Velmarin 1.0 - Step 2", "LabeledEdit2");
-    row(4, "BitBtn7", 5, "Velmarin 1.0 - Step 5", "RadioButton1");
-    row(4, "BitBtn8", 3, "Velmarin 1.0 - Step 3", "Memo1");
-    row(5, "BitBtn9", 6, "Velmarin 1.0 - Step 6", "LabeledEdit3");
-    row(5, "BitBtn10", 4, "Velmarin 1.0 - Step 4", "Memo2");
-    row(6, "BitBtn11", 7, "Velmarin 1.0 - Step 7", "Edit1");
-    row(6, "BitBtn12", 5, "Velmarin 1.0 - Step 5", "RadioButton1");
-    row(7, "BitBtn13", 8, "Velmarin 1.0 - Step 8", "RadioButton5");
-    row(7, "BitBtn14", 6, "Velmarin 1.0 - Step 6", "LabeledEdit3");
-    row(8, "BitBtn15", 9, "Velmarin 1.0 - Report", "BitBtn17");
-    row(8, "BitBtn16", 7, "Velmarin 1.0 - Step 7", "Edit1");
-    row(9, "BitBtn17", 11, "Velmarin 1.0", "Memo4");
-    row(9, "BitBtn18", 8, "Velmarin 1.0 - Step 8", "RadioButton5");
-    row(11, "BitBtn20", 8, "Velmarin 1.0 - Step 8", "");
-    row(11, "BitBtn21", 1, "Velmarin 1.0 - Step 1", "LabeledEdit1");
+    row(1, ForwardButton[1], 2, "Velmarin 1.0 - Step 2", TitleField);
+    row(2, ForwardButton[2], 3, "Velmarin 1.0 - Step 3", DescriptionField);
+    row(2, BackButton[2], 1, "Velmarin 1.0 - Step 1", PathField);
+    row(3, ForwardButton[3], 4, "Velmarin 1.0 - Step 4", KeywordsField);
+    row(3, BackButton[3], 2, "Velmarin 1.0 - Step 2", TitleField);
+    row(4, ForwardButton[4], 5, "Velmarin 1.0 - Step 5", IndexFollowOption);
+    row(4, BackButton[4], 3, "Velmarin 1.0 - Step 3", DescriptionField);
+    row(5, ForwardButton[5], 6, "Velmarin 1.0 - Step 6", AuthorField);
+    row(5, BackButton[5], 4, "Velmarin 1.0 - Step 4", KeywordsField);
+    row(6, ForwardButton[6], 7, "Velmarin 1.0 - Step 7", DelayField);
+    row(6, BackButton[6], 5, "Velmarin 1.0 - Step 5", IndexFollowOption);
+    row(7, ForwardButton[7], 8, "Velmarin 1.0 - Step 8", CachingOption);
+    row(7, BackButton[7], 6, "Velmarin 1.0 - Step 6", AuthorField);
+    row(8, ForwardButton[8], 9, "Velmarin 1.0 - Report", ReadyButton);
+    row(8, BackButton[8], 7, "Velmarin 1.0 - Step 7", DelayField);
+    row(9, ReadyButton, 11, "Velmarin 1.0", PreviewField);
+    row(9, BackButton[9], 8, "Velmarin 1.0 - Step 8", CachingOption);
+    row(11, ReportBackButton, 8, "Velmarin 1.0 - Step 8", "");
+    row(11, AgainButton, 1, "Velmarin 1.0 - Step 1", PathField);
 }
 
 void TestWizard::transitions()
@@ -150,7 +151,7 @@ void TestWizard::transitions()
     QFETCH(QString, focus);
 
     startAt(from);
-    if (button == u"BitBtn21")
+    if (button == QLatin1String(AgainButton))
         QVERIFY(apply(*m_form));
     auto* pressed = control<QPushButton>(*m_form, button.toLatin1().constData());
     // As a mouse click would: the focus is on the button, off where the last switch put it.
@@ -173,18 +174,23 @@ void TestWizard::tabOrder_data()
     QTest::addColumn<int>("page");
     QTest::addColumn<QStringList>("order");
 
-    QTest::newRow("1") << 1 << QStringList{"LabeledEdit1", "BitBtn1", "BitBtn2", "BitBtn22"};
-    QTest::newRow("2") << 2 << QStringList{"LabeledEdit2", "BitBtn3", "BitBtn4"};
-    QTest::newRow("3") << 3 << QStringList{"Memo1", "BitBtn5", "BitBtn6"};
-    QTest::newRow("4") << 4 << QStringList{"Memo2", "BitBtn7", "BitBtn8"};
-    QTest::newRow("5") << 5 << QStringList{"RadioButton1", "RadioButton2", "RadioButton3",
-                                           "RadioButton4", "BitBtn9",      "BitBtn10"};
-    QTest::newRow("6") << 6 << QStringList{"LabeledEdit3", "LabeledEdit4", "BitBtn11", "BitBtn12"};
-    QTest::newRow("7") << 7 << QStringList{"BitBtn13", "BitBtn14", "Edit1"};
-    QTest::newRow("8") << 8 << QStringList{"RadioButton6", "BitBtn15", "BitBtn16", "RadioButton5"};
-    QTest::newRow("9") << 9 << QStringList{"BitBtn17", "BitBtn18"};
+    QTest::newRow("1") << 1 << QStringList{PathField, NewPageButton, ForwardButton[1], AboutButton};
+    QTest::newRow("2") << 2 << QStringList{TitleField, ForwardButton[2], BackButton[2]};
+    QTest::newRow("3") << 3 << QStringList{DescriptionField, ForwardButton[3], BackButton[3]};
+    QTest::newRow("4") << 4 << QStringList{KeywordsField, ForwardButton[4], BackButton[4]};
+    QTest::newRow("5") << 5 << QStringList{IndexFollowOption,     IndexNofollowOption,
+                                           NoindexNofollowOption, NoindexFollowOption,
+                                           ForwardButton[5],      BackButton[5]};
+    QTest::newRow("6") << 6
+                       << QStringList{AuthorField, ReplyToField, ForwardButton[6], BackButton[6]};
+    QTest::newRow("7") << 7 << QStringList{ForwardButton[7], BackButton[7], DelayField};
+    QTest::newRow("8") << 8
+                       << QStringList{NoCachingOption, ForwardButton[8], BackButton[8],
+                                      CachingOption};
+    QTest::newRow("9") << 9 << QStringList{ReadyButton, BackButton[9]};
     QTest::newRow("11") << 11
-                        << QStringList{"Memo4", "PageView1", "BitBtn19", "BitBtn20", "BitBtn21"};
+                        << QStringList{PreviewField, WrittenPageView, ApplyButton, ReportBackButton,
+                                       AgainButton};
 }
 
 void TestWizard::tabOrder()
@@ -192,8 +198,7 @@ void TestWizard::tabOrder()
     QFETCH(int, page);
     QFETCH(QStringList, order);
 
-    const QByteArray name = "Panel" + QByteArray::number(page);
-    QWidget* panel = control(*m_form, name.constData());
+    QWidget* panel = control(*m_form, Page[page]);
     QStringList chain;
     QWidget* first = m_form->nextInFocusChain();
     for (QWidget* w = first; w; w = w->nextInFocusChain()) {
@@ -207,7 +212,7 @@ void TestWizard::tabOrder()
 
 void TestWizard::textsFitTheirLabels()
 {
-    auto* counter = control<QPlainTextEdit>(*m_form, "Memo1");
+    auto* counter = control<QPlainTextEdit>(*m_form, DescriptionField);
     counter->setPlainText(QString(1000, u'a'));
     QStringList clipped;
     for (const QLabel* label : m_form->findChildren<QLabel*>()) {
@@ -223,8 +228,8 @@ void TestWizard::textsFitTheirLabels()
 
 void TestWizard::picturesAreShown()
 {
-    QVERIFY(!control<QLabel>(*m_form, "Image1")->pixmap().isNull());
-    QVERIFY(!control<QAbstractButton>(*m_form, "SpeedButton1")->icon().isNull());
+    QVERIFY(!control<QLabel>(*m_form, SidePicture)->pixmap().isNull());
+    QVERIFY(!control<QAbstractButton>(*m_form, BrowseButton)->icon().isNull());
     // Each picture a widget names is the one it shows.
     QStringList wrong;
     for (const QWidget* widget : m_form->findChildren<QWidget*>()) {
@@ -247,27 +252,27 @@ void TestWizard::picturesAreShown()
 void TestWizard::textsAreStoredAsTyped()
 {
     startAt(2);
-    QTest::keyClicks(control(*m_form, "LabeledEdit2"), QStringLiteral("   "));
-    control<QPushButton>(*m_form, "BitBtn3")->click();
+    QTest::keyClicks(control(*m_form, TitleField), QStringLiteral("   "));
+    control<QPushButton>(*m_form, ForwardButton[2])->click();
     QCOMPARE(m_form->TitleText, QStringLiteral("   "));
 
     // Typed breaks are kept as CR LF; a long line wrapped on screen adds none.
-    auto* memo1 = control<QPlainTextEdit>(*m_form, "Memo1");
+    auto* memo1 = control<QPlainTextEdit>(*m_form, DescriptionField);
     QTest::keyClicks(memo1, QStringLiteral("ab"));
     QTest::keyClick(memo1, Qt::Key_Return);
     QTest::keyClicks(memo1, QStringLiteral(" cd "));
-    control<QPushButton>(*m_form, "BitBtn5")->click();
+    control<QPushButton>(*m_form, ForwardButton[3])->click();
     QCOMPARE(m_form->DescriptionText, QStringLiteral("ab\r\n cd "));
 
     const QString longLine = QString(30, u'w').append(u' ').repeated(10);
-    QTest::keyClicks(control(*m_form, "Memo2"), longLine);
-    control<QPushButton>(*m_form, "BitBtn7")->click();
+    QTest::keyClicks(control(*m_form, KeywordsField), longLine);
+    control<QPushButton>(*m_form, ForwardButton[4])->click();
     QCOMPARE(m_form->KeywordsText, longLine);
 
     QVERIFY(forwardTo(*m_form, 6));
-    typeText(control(*m_form, "LabeledEdit3"), QStringLiteral("Иван <Петров>"));
-    QTest::keyClicks(control(*m_form, "LabeledEdit4"), QStringLiteral("not an address\""));
-    control<QPushButton>(*m_form, "BitBtn11")->click();
+    typeText(control(*m_form, AuthorField), QStringLiteral("Иван <Петров>"));
+    QTest::keyClicks(control(*m_form, ReplyToField), QStringLiteral("not an address\""));
+    control<QPushButton>(*m_form, ForwardButton[6])->click();
     QCOMPARE(m_form->AuthorName, QStringLiteral("Иван <Петров>"));
     QCOMPARE(m_form->ReplyToAddress, QStringLiteral("not an address\""));
 }
@@ -275,13 +280,13 @@ void TestWizard::textsAreStoredAsTyped()
 void TestWizard::titleIsStoredAfresh()
 {
     startAt(2);
-    auto* title = control<QLineEdit>(*m_form, "LabeledEdit2");
+    auto* title = control<QLineEdit>(*m_form, TitleField);
     title->setText(QStringLiteral("first"));
-    control<QPushButton>(*m_form, "BitBtn3")->click();
-    control<QPushButton>(*m_form, "BitBtn6")->click();
+    control<QPushButton>(*m_form, ForwardButton[2])->click();
+    control<QPushButton>(*m_form, BackButton[3])->click();
     title->setText(QStringLiteral("second"));
     QCOMPARE(m_form->TitleText, QStringLiteral("first"));
-    control<QPushButton>(*m_form, "BitBtn4")->click();
+    control<QPushButton>(*m_form, BackButton[2])->click();
     QCOMPARE(m_form->TitleText, QStringLiteral("first"));
     QVERIFY(forwardTo(*m_form, 3));
     QCOMPARE(m_form->TitleText, QStringLiteral("second"));
@@ -303,16 +308,16 @@ void TestWizard::counter()
 {
     QFETCH(QString, text);
     QFETCH(QString, label);
-    auto* memo = control<QPlainTextEdit>(*m_form, "Memo1");
+    auto* memo = control<QPlainTextEdit>(*m_form, DescriptionField);
     memo->setPlainText(QStringLiteral("x"));
     memo->setPlainText(text);
-    QCOMPARE(control(*m_form, "Label6")->property("text").toString(), label);
+    QCOMPARE(control(*m_form, CounterLabel)->property("text").toString(), label);
 }
 
 void TestWizard::beepsWhenLandingOnLimits()
 {
     startAt(3);
-    auto* memo = control<QPlainTextEdit>(*m_form, "Memo1");
+    auto* memo = control<QPlainTextEdit>(*m_form, DescriptionField);
     BeepCounter beeps;
 
     QTest::keyClicks(memo, QString(151, u'a'));
@@ -344,17 +349,13 @@ void TestWizard::robots_data()
     QTest::addColumn<QString>("index");
     QTest::addColumn<QString>("follow");
 
-    QTest::newRow("first on screen") << "RadioButton1"
-                                     << "index"
+    QTest::newRow("first on screen") << IndexFollowOption << "index"
                                      << "follow";
-    QTest::newRow("second on screen") << "RadioButton2"
-                                      << "index"
+    QTest::newRow("second on screen") << IndexNofollowOption << "index"
                                       << "nofollow";
-    QTest::newRow("third on screen") << "RadioButton4"
-                                     << "noindex"
+    QTest::newRow("third on screen") << NoindexFollowOption << "noindex"
                                      << "follow";
-    QTest::newRow("fourth on screen") << "RadioButton3"
-                                      << "noindex"
+    QTest::newRow("fourth on screen") << NoindexNofollowOption << "noindex"
                                       << "nofollow";
 }
 
@@ -365,7 +366,7 @@ void TestWizard::robots()
     QFETCH(QString, follow);
     startAt(5);
     control<QRadioButton>(*m_form, option.toLatin1().constData())->click();
-    control<QPushButton>(*m_form, "BitBtn9")->click();
+    control<QPushButton>(*m_form, ForwardButton[5])->click();
     QCOMPARE(m_form->RobotsIndex, index);
     QCOMPARE(m_form->RobotsFollow, follow);
 }
@@ -394,10 +395,10 @@ void TestWizard::delay()
     QFETCH(QString, stored);
     startAt(7);
     m_form->RefreshDelay = QStringLiteral("earlier");
-    control<QLineEdit>(*m_form, "Edit1")->setText(typed);
+    control<QLineEdit>(*m_form, DelayField)->setText(typed);
 
     ModalAnswers answers;
-    control<QPushButton>(*m_form, "BitBtn13")->click();
+    control<QPushButton>(*m_form, ForwardButton[7])->click();
 
     if (stored.isNull()) {
         QCOMPARE(answers.seen.size(), 1);
@@ -415,31 +416,31 @@ void TestWizard::delay()
 void TestWizard::pragma()
 {
     startAt(8);
-    control<QPushButton>(*m_form, "BitBtn15")->click();
+    control<QPushButton>(*m_form, ForwardButton[8])->click();
     QCOMPARE(m_form->PragmaValue, QStringLiteral("none"));
-    control<QPushButton>(*m_form, "BitBtn18")->click();
-    control<QRadioButton>(*m_form, "RadioButton6")->click();
-    control<QPushButton>(*m_form, "BitBtn15")->click();
+    control<QPushButton>(*m_form, BackButton[9])->click();
+    control<QRadioButton>(*m_form, NoCachingOption)->click();
+    control<QPushButton>(*m_form, ForwardButton[8])->click();
     QCOMPARE(m_form->PragmaValue, QStringLiteral("no-cache"));
 }
 
 void TestWizard::headBlockHasEveryLine()
 {
     startAt(2);
-    control<QLineEdit>(*m_form, "LabeledEdit2")->setText(QStringLiteral("Заголовок"));
+    control<QLineEdit>(*m_form, TitleField)->setText(QStringLiteral("Заголовок"));
     QVERIFY(forwardTo(*m_form, 3));
-    control<QPlainTextEdit>(*m_form, "Memo1")->setPlainText(QStringLiteral("Описание"));
+    control<QPlainTextEdit>(*m_form, DescriptionField)->setPlainText(QStringLiteral("Описание"));
     QVERIFY(forwardTo(*m_form, 4));
-    control<QPlainTextEdit>(*m_form, "Memo2")->setPlainText(QStringLiteral("слово, фраза"));
+    control<QPlainTextEdit>(*m_form, KeywordsField)->setPlainText(QStringLiteral("слово, фраза"));
     QVERIFY(forwardTo(*m_form, 5));
-    control<QRadioButton>(*m_form, "RadioButton3")->click();
+    control<QRadioButton>(*m_form, NoindexNofollowOption)->click();
     QVERIFY(forwardTo(*m_form, 6));
-    control<QLineEdit>(*m_form, "LabeledEdit3")->setText(QStringLiteral("Автор"));
-    control<QLineEdit>(*m_form, "LabeledEdit4")->setText(QStringLiteral("a@b.c"));
+    control<QLineEdit>(*m_form, AuthorField)->setText(QStringLiteral("Автор"));
+    control<QLineEdit>(*m_form, ReplyToField)->setText(QStringLiteral("a@b.c"));
     QVERIFY(forwardTo(*m_form, 7));
-    control<QLineEdit>(*m_form, "Edit1")->setText(QStringLiteral("$1E"));
+    control<QLineEdit>(*m_form, DelayField)->setText(QStringLiteral("$1E"));
     QVERIFY(forwardTo(*m_form, 8));
-    control<QRadioButton>(*m_form, "RadioButton6")->click();
+    control<QRadioButton>(*m_form, NoCachingOption)->click();
     QVERIFY(forwardTo(*m_form, 11));
 
     const QStringList lines = previewText(*m_form).split(QStringLiteral("\r\n"));
@@ -466,8 +467,8 @@ void TestWizard::headBlockIsBuiltOnceEachTime()
     QCOMPARE(block.count(QStringLiteral("<HEAD>")), 1);
     QCOMPARE(block.split(QStringLiteral("\r\n")).size(), 7);
 
-    control<QPlainTextEdit>(*m_form, "Memo4")->appendPlainText(QStringLiteral("edited"));
-    control<QPushButton>(*m_form, "BitBtn20")->click();
+    control<QPlainTextEdit>(*m_form, PreviewField)->appendPlainText(QStringLiteral("edited"));
+    control<QPushButton>(*m_form, ReportBackButton)->click();
     QVERIFY(forwardTo(*m_form, 11));
     QCOMPARE(previewText(*m_form), block);
 }

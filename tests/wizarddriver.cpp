@@ -8,12 +8,13 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace controls;
+
 int visiblePage(const TForm1& form)
 {
     int shown = 0;
     for (int page = 1; page <= 11; ++page) {
-        const QByteArray name = "Panel" + QByteArray::number(page);
-        if (control(form, name.constData())->isVisible()) {
+        if (control(form, Page[page])->isVisible()) {
             if (shown)
                 return 0;
             shown = page;
@@ -24,14 +25,11 @@ int visiblePage(const TForm1& form)
 
 bool forwardTo(TForm1& form, int page)
 {
-    static const char* const forward[] = {nullptr,    "BitBtn2", "BitBtn3",  "BitBtn5",
-                                          "BitBtn7",  "BitBtn9", "BitBtn11", "BitBtn13",
-                                          "BitBtn15", "BitBtn17"};
     for (int step = 0; step < 11 && visiblePage(form) != page; ++step) {
         const int now = visiblePage(form);
         if (now < 1 || now > 9)
             return false;
-        control<QPushButton>(form, forward[now])->click();
+        control<QPushButton>(form, ForwardButton[now])->click();
         // "Готово" goes on once the page's encoding is told, the busy cursor showing meanwhile.
         if (!QTest::qWaitFor([] { return !QApplication::overrideCursor(); }, 30000))
             return false;
@@ -41,17 +39,17 @@ bool forwardTo(TForm1& form, int page)
 
 bool apply(TForm1& form)
 {
-    control<QPushButton>(form, "BitBtn19")->click();
+    control<QPushButton>(form, ApplyButton)->click();
     // The busy cursor stays until the outcome is shown.
     return QTest::qWaitFor([] { return !QApplication::overrideCursor(); }, 30000);
 }
 
 QString previewText(const TForm1& form)
 {
-    const auto* page = control<velmarin::PageView>(form, "PageView1");
+    const auto* page = control<velmarin::PageView>(form, WrittenPageView);
     if (!page->isHidden())
         return page->text();
-    return velmarin::editorText(control<QPlainTextEdit>(form, "Memo4"));
+    return velmarin::editorText(control<QPlainTextEdit>(form, PreviewField));
 }
 
 void typeText(QWidget* widget, const QString& text)
