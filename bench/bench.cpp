@@ -34,6 +34,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+using namespace controls;
 using namespace velmarin;
 
 namespace {
@@ -185,9 +186,9 @@ qint64 peakAdded(const std::function<void()>& work)
 // Brings the window to page 11 for the page, its head block afresh in the preview.
 void readyToApply(TForm1& form, const QString& page)
 {
-    if (!control(form, "BitBtn21")->isHidden())
-        control<QPushButton>(form, "BitBtn21")->click();
-    control<QLineEdit>(form, "LabeledEdit1")->setText(page);
+    if (!control(form, AgainButton)->isHidden())
+        control<QPushButton>(form, AgainButton)->click();
+    control<QLineEdit>(form, PathField)->setText(page);
     forwardTo(form, 11);
 }
 
@@ -218,12 +219,12 @@ void pressAndShow(TForm1& form, const char* button, const char* shown, double* g
 
 void applyAndShow(TForm1& form, double* gap = nullptr)
 {
-    pressAndShow(form, "BitBtn19", "PageView1", gap);
+    pressAndShow(form, ApplyButton, WrittenPageView, gap);
 }
 
 void previewAndShow(TForm1& form, double* gap = nullptr)
 {
-    pressAndShow(form, "BitBtn17", "Memo4", gap);
+    pressAndShow(form, ReadyButton, PreviewField, gap);
 }
 
 // A page that only its bytes show to be UTF-8: no declaration and Russian text to its end, so
@@ -256,7 +257,7 @@ void readPage(const QString& path)
 void readyForDone(TForm1& form, const QString& page)
 {
     readyToApply(form, page);
-    control<QPushButton>(form, "BitBtn20")->click();
+    control<QPushButton>(form, ReportBackButton)->click();
     forwardTo(form, 9);
 }
 
@@ -293,7 +294,7 @@ int memoryPageAfterPage(const QStringList& pages)
     for (const QString& page : pages) {
         readyToApply(form, page);
         applyAndShow(form);
-        control<QPushButton>(form, "BitBtn21")->click();
+        control<QPushButton>(form, AgainButton)->click();
         QApplication::processEvents();
         if (!first)
             first = statusKb("VmRSS:");
@@ -455,7 +456,7 @@ int main(int argc, char* argv[])
         }
 
         // The last 500 MB page is shown now.
-        auto* view = control<PageView>(form, "PageView1");
+        auto* view = control<PageView>(form, WrittenPageView);
         double toEnd = 0, back = 0;
         for (int run = 0; run < 5; ++run) {
             toEnd = std::max(toEnd, fastest(1, [&] {
@@ -471,7 +472,7 @@ int main(int argc, char* argv[])
                     "  %s\n",
                     "scrolling the shown 500 MB page", toEnd * 1000, back * 1000,
                     std::max(toEnd, back) < 0.05 ? "met" : "MISSED");
-        control<QPushButton>(form, "BitBtn21")->click();
+        control<QPushButton>(form, AgainButton)->click();
     }
 
     for (const OldHead kind : kinds) {
@@ -544,7 +545,7 @@ int main(int argc, char* argv[])
                         double(QFileInfo(bare).size()) / MB);
             QFile::remove(bare);
         }
-        control<QPushButton>(form, "BitBtn20")->click();
+        control<QPushButton>(form, ReportBackButton)->click();
     }
 
     {
@@ -576,7 +577,7 @@ int main(int argc, char* argv[])
         std::printf("%-44s %10.2f us a block of thirteen lines\n", "head block", block / n * 1e6);
 
         TForm1 form;
-        auto* memo = control<QPlainTextEdit>(form, "Memo1");
+        auto* memo = control<QPlainTextEdit>(form, DescriptionField);
         memo->setPlainText(QString(140, u'ж'));
         const int keys = 20000;
         // The counter alone, as each change of the text runs it.
