@@ -51,6 +51,7 @@ void TAboutBox::CommentsClick()
     openLink(QUrl(QStringLiteral("mailto:") + ui->Comments->text()));
 }
 
+// OK: the box closes; it keeps nothing.
 void TAboutBox::OKButtonClick()
 {
     accept();

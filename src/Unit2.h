@@ -15,12 +15,12 @@ public:
     explicit TAboutBox(QWidget* parent = nullptr);
     ~TAboutBox() override;
 
-    void CommentsClick();
-    void OKButtonClick();
-
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void CommentsClick(); // the mail link
+    void OKButtonClick(); // «OK»
+
     Ui::TAboutBox* ui;
 };
