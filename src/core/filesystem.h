@@ -1,9 +1,10 @@
 #pragma once
 
 // The system calls under reading and saving pages, one implementation a platform
-// (filesystem_unix.cpp, filesystem_win.cpp). Private to the core: nothing above it includes this.
-// Files are reached through handles: a folder's handle and a name in it, never a path looked up
-// again. Calls give 0 or the errno that says why not; the Windows errors are mapped to those.
+// (filesystem_unix.cpp, filesystem_win.cpp; what they share in filesystem.cpp). Private to the
+// core: nothing above it includes this. Files are reached through handles: a folder's handle and a
+// name in it, never a path looked up again. Calls give 0 or the errno that says why not; the
+// Windows errors are mapped to those.
 
 #include <QFile>
 #include <QString>
@@ -80,6 +81,14 @@ struct Entry
     QString name;
     Handle file;
 };
+
+// What a walk down a path does with its last name: finds the file, leaves it to the caller, or
+// makes the folders that are missing.
+enum class Last { Find, Leave, Make };
+
+// The platform's walk down the path, one name at a time, each opened as a handle that follows
+// no link by itself; findFile, findFolder and openFolder are made of it.
+int walk(const QString& path, Last last, Entry& entry, LinkOwner& refused);
 
 // Finds the file. Every folder on the way is opened as a handle. A symbolic link is followed only
 // where it is owned by this user, by root (the Administrators on Windows) or by the owner of the

@@ -84,9 +84,7 @@ QStringList namesOf(const QString& path)
     return names;
 }
 
-// What the walk does with the path's last name: finds the file, leaves it to the caller, or makes
-// the folders that are missing.
-enum class Last { Find, Leave, Make };
+} // namespace
 
 // Walks the path from the root or the working folder, one name at a time, each opened as a handle
 // that follows no link by itself.
@@ -156,6 +154,8 @@ int walk(const QString& path, Last last, Entry& entry, LinkOwner& refused)
     return 0;
 }
 
+namespace {
+
 FileState stateFrom(const struct stat& st)
 {
     FileState state;
@@ -172,46 +172,11 @@ FileState stateFrom(const struct stat& st)
 
 } // namespace
 
-Handle& Handle::operator=(Handle&& other) noexcept
-{
-    if (this != &other) {
-        close();
-        m_native = other.release();
-    }
-    return *this;
-}
-
-std::intptr_t Handle::release()
-{
-    const std::intptr_t native = m_native;
-    m_native = None;
-    return native;
-}
-
 void Handle::close()
 {
     if (isOpen())
         ::close(fd(*this));
     m_native = None;
-}
-
-int findFile(const QString& path, Entry& entry, LinkOwner& refused)
-{
-    return walk(path, Last::Find, entry, refused);
-}
-
-int findFolder(const QString& path, Entry& entry, LinkOwner& refused)
-{
-    return walk(path, Last::Leave, entry, refused);
-}
-
-int openFolder(const QString& path, Handle& folder, LinkOwner& refused)
-{
-    Entry entry;
-    const int error = walk(path, Last::Make, entry, refused);
-    if (!error)
-        folder = std::move(entry.folder);
-    return error;
 }
 
 bool isPrivateFolder(const Handle& folder)

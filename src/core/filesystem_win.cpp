@@ -215,8 +215,6 @@ QString rootOf(const QString& path, QStringList& names)
     return root;
 }
 
-enum class Last { Find, Leave, Make };
-
 // The file a link leads to and the folder that holds it: the system follows the link itself, any
 // further links in its target included.
 int followLink(const QString& at, Handle& target, Handle& folder, QString& name)
@@ -229,6 +227,8 @@ int followLink(const QString& at, Handle& target, Handle& folder, QString& name)
     name = path.mid(cut + 1);
     return openByPath(path.left(cut + 1), Examine, ShareFolder, 0, folder);
 }
+
+} // namespace
 
 // Walks the path from its root, one name at a time, each opened as a handle that does not follow
 // a link or a junction by itself.
@@ -303,6 +303,8 @@ int walk(const QString& path, Last last, Entry& entry, LinkOwner& refused)
     return 0;
 }
 
+namespace {
+
 // Whether the two access lists hold the same entries in the same order.
 bool sameAccessList(const ACL* a, const ACL* b)
 {
@@ -349,46 +351,11 @@ bool setDisposition(const Handle& file)
 
 } // namespace
 
-Handle& Handle::operator=(Handle&& other) noexcept
-{
-    if (this != &other) {
-        close();
-        m_native = other.release();
-    }
-    return *this;
-}
-
-std::intptr_t Handle::release()
-{
-    const std::intptr_t native = m_native;
-    m_native = None;
-    return native;
-}
-
 void Handle::close()
 {
     if (isOpen())
         ::CloseHandle(handleOf(*this));
     m_native = None;
-}
-
-int findFile(const QString& path, Entry& entry, LinkOwner& refused)
-{
-    return walk(path, Last::Find, entry, refused);
-}
-
-int findFolder(const QString& path, Entry& entry, LinkOwner& refused)
-{
-    return walk(path, Last::Leave, entry, refused);
-}
-
-int openFolder(const QString& path, Handle& folder, LinkOwner& refused)
-{
-    Entry entry;
-    const int error = walk(path, Last::Make, entry, refused);
-    if (!error)
-        folder = std::move(entry.folder);
-    return error;
 }
 
 bool isPrivateFolder(const Handle& folder)
