@@ -174,6 +174,19 @@ QPalette paletteOf(const QColor& window, const QColor& text, const QColor& base,
     return palette;
 }
 
+// The palette the window draws with where the desktop sets none, Fusion's own, and two that
+// desktops set.
+void addPalettes()
+{
+    QTest::addColumn<QPalette>("palette");
+
+    QTest::newRow("light") << QApplication::palette();
+    QTest::newRow("dark") << paletteOf(QColor(0x32, 0x32, 0x32), QColor(0xf0, 0xf0, 0xf0),
+                                       QColor(0x24, 0x24, 0x24), QColor(0x30, 0x8c, 0xc6));
+    QTest::newRow("black, high contrast")
+        << paletteOf(Qt::black, Qt::white, Qt::black, QColor(0x1a, 0xeb, 0xff));
+}
+
 QRect inPixels(const QRect& area, qreal ratio)
 {
     return QRect((QPointF(area.topLeft()) * ratio).toPoint(),
@@ -246,9 +259,10 @@ private slots:
     void contrastRatiosAreTheKnownOnes();
     void linksStayReadable_data();
     void linksStayReadable();
-    void edgesStandOutOnDarkPalettes_data();
-    void edgesStandOutOnDarkPalettes();
-    void lightPaletteIsDrawnAsFusionDrawsIt();
+    void edgesStandOut_data();
+    void edgesStandOut();
+    void insideTheEdgesIsFusion_data();
+    void insideTheEdgesIsFusion();
 
     void textsFitTheirBoxes();
 
@@ -1358,17 +1372,12 @@ void TestAccess::linksStayReadable()
     QVERIFY(contrastRatio(blue, shadow) >= contrastRatio(blue, window));
 }
 
-void TestAccess::edgesStandOutOnDarkPalettes_data()
+void TestAccess::edgesStandOut_data()
 {
-    QTest::addColumn<QPalette>("palette");
-
-    QTest::newRow("dark") << paletteOf(QColor(0x32, 0x32, 0x32), QColor(0xf0, 0xf0, 0xf0),
-                                       QColor(0x24, 0x24, 0x24), QColor(0x30, 0x8c, 0xc6));
-    QTest::newRow("black, high contrast")
-        << paletteOf(Qt::black, Qt::white, Qt::black, QColor(0x1a, 0xeb, 0xff));
+    addPalettes();
 }
 
-void TestAccess::edgesStandOutOnDarkPalettes()
+void TestAccess::edgesStandOut()
 {
     QFETCH(QPalette, palette);
 
@@ -1392,10 +1401,13 @@ void TestAccess::edgesStandOutOnDarkPalettes()
         widget->setFocus(Qt::TabFocusReason);
         return shot(widget);
     };
+    const auto border = [&](const char* what, const char* name) {
+        const QImage image = shot(get(name));
+        expect(what, strongestContrast(image, edge(image), around));
+    };
 
     startAt(4);
-    const QImage editor = shot(get(KeywordsField));
-    expect("editor border", strongestContrast(editor, edge(editor), around));
+    border("editor border", KeywordsField);
 
     QVERIFY(forwardTo(*m_form, 5));
     auto* radio = get<QRadioButton>(NoindexNofollowOption);
@@ -1422,11 +1434,23 @@ void TestAccess::edgesStandOutOnDarkPalettes()
     const QImage buttonAlone = shot(button);
     expect("focus on a button", strongestChange(buttonAlone, focused(button), edge(buttonAlone)));
 
+    QVERIFY(forwardTo(*m_form, 11));
+    border("preview border", PreviewField);
+    QVERIFY(apply(*m_form));
+    border("page view border", WrittenPageView);
+
     QVERIFY2(weak.isEmpty(), qPrintable(weak.join(u'\n')));
 }
 
-void TestAccess::lightPaletteIsDrawnAsFusionDrawsIt()
+void TestAccess::insideTheEdgesIsFusion_data()
 {
+    addPalettes();
+}
+
+void TestAccess::insideTheEdgesIsFusion()
+{
+    QFETCH(QPalette, palette);
+
     QVERIFY(qobject_cast<ContrastStyle*>(qApp->style()));
     const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
     const auto drawn = [](const QStyle* style, QStyle::PrimitiveElement element,
@@ -1441,24 +1465,41 @@ void TestAccess::lightPaletteIsDrawnAsFusionDrawsIt()
     QStyleOptionFrame frame;
     frame.lineWidth = 1;
     QStyleOptionFocusRect focusRect;
-    const QList<std::pair<QStyle::PrimitiveElement, QStyleOption*>> parts{
-        {QStyle::PE_IndicatorRadioButton, &button},
-        {QStyle::PE_PanelButtonCommand, &button},
-        {QStyle::PE_FrameLineEdit, &frame},
-        {QStyle::PE_Frame, &frame},
-        {QStyle::PE_FrameFocusRect, &focusRect}};
+    const QRect box(2, 2, 30, 20);
+    const QRect circle(2, 2, 14, 14);
+    struct Part
+    {
+        QStyle::PrimitiveElement element;
+        QStyleOption* option;
+        QRect rect;
+        // Inside the edge: what lies this far in from the rect.
+        int in;
+    };
+    const QList<Part> parts{{QStyle::PE_IndicatorRadioButton, &button, circle, 4},
+                            {QStyle::PE_PanelButtonCommand, &button, box, 2},
+                            {QStyle::PE_FrameLineEdit, &frame, box, 2},
+                            {QStyle::PE_Frame, &frame, box, 2},
+                            {QStyle::PE_FrameFocusRect, &focusRect, box, 2}};
     const QStyle::State focus = QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
-    for (const auto& [element, option] : parts) {
+    QStringList changed;
+    for (const Part& part : parts) {
         for (const QStyle::State state :
-             {QStyle::State(QStyle::State_Enabled), QStyle::State_Enabled | focus}) {
-            option->rect = QRect(2, 2, 30, 20);
-            option->palette = QApplication::palette();
-            option->state = state;
-            QVERIFY2(drawn(qApp->style(), element, *option) ==
-                         drawn(fusion.get(), element, *option),
-                     qPrintable(QString::number(int(element))));
+             {QStyle::State(QStyle::State_Enabled), QStyle::State_Enabled | focus,
+              QStyle::State_Enabled | QStyle::State_On,
+              QStyle::State_Enabled | QStyle::State_Sunken}) {
+            part.option->rect = part.rect;
+            part.option->palette = palette;
+            part.option->state = state;
+            const QImage ours = drawn(qApp->style(), part.element, *part.option);
+            const QImage fusions = drawn(fusion.get(), part.element, *part.option);
+            const QRect inside = part.rect.adjusted(part.in, part.in, -part.in, -part.in);
+            if (ours.copy(inside) != fusions.copy(inside))
+                changed.append(QStringLiteral("element %1, state %2")
+                                   .arg(int(part.element))
+                                   .arg(int(state), 0, 16));
         }
     }
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
 }
 
 void TestAccess::textsFitTheirBoxes()

@@ -14,13 +14,18 @@ namespace {
 // Non-text parts need 3 : 1 against what they stand on; a curve's pixels blend with what lies
 // beside them, so its colour needs some more.
 constexpr qreal EdgeContrast = 3.3;
+// A choice's circle is all curve: at the size Fusion draws it, its darkest pixels are nine
+// tenths its colour.
+constexpr qreal CircleContrast = 3.6;
 
-// The colour a share of the way toward another.
-QColor mixed(const QColor& from, const QColor& toward, qreal share)
+// The colour some hundredths of the way toward another, in Fusion's whole steps.
+QColor mixed(const QColor& from, const QColor& toward, int hundredths)
 {
-    return QColor::fromRgbF(from.redF() + (toward.redF() - from.redF()) * share,
-                            from.greenF() + (toward.greenF() - from.greenF()) * share,
-                            from.blueF() + (toward.blueF() - from.blueF()) * share);
+    const auto channel = [hundredths](int a, int b) {
+        return a * (100 - hundredths) / 100 + b * hundredths / 100;
+    };
+    return QColor(channel(from.red(), toward.red()), channel(from.green(), toward.green()),
+                  channel(from.blue(), toward.blue()));
 }
 
 bool keyboardFocus(const QStyleOption* option)
@@ -42,6 +47,13 @@ QColor ContrastStyle::edgeColor(const QPalette& palette)
                        {window, palette.color(QPalette::Base)}, EdgeContrast);
 }
 
+QColor ContrastStyle::circleColor(const QPalette& palette)
+{
+    return contrasting(edgeColor(palette), palette.color(QPalette::WindowText),
+                       {palette.color(QPalette::Window), palette.color(QPalette::Base)},
+                       CircleContrast);
+}
+
 QColor ContrastStyle::focusColor(const QPalette& palette)
 {
     // The highlight, moved toward the text until it also stands out from an edge without focus.
@@ -55,10 +67,6 @@ void ContrastStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* 
                                   QPainter* painter, const QWidget* widget) const
 {
     const QPalette& palette = option->palette;
-    if (!isDark(palette.color(QPalette::Window))) {
-        QProxyStyle::drawPrimitive(element, option, painter, widget);
-        return;
-    }
     const QRectF rect = option->rect;
     switch (element) {
     case PE_IndicatorRadioButton: {
@@ -67,9 +75,9 @@ void ContrastStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* 
         painter->setRenderHint(QPainter::Antialiasing, true);
         const QColor base = palette.color(QPalette::Base);
         painter->setBrush(option->state & State_Sunken
-                              ? mixed(base, palette.color(QPalette::WindowText), 0.15)
+                              ? mixed(base, palette.color(QPalette::WindowText), 15)
                               : base);
-        painter->setPen(keyboardFocus(option) ? focusColor(palette) : edgeColor(palette));
+        painter->setPen(keyboardFocus(option) ? focusColor(palette) : circleColor(palette));
         const QPointF centre = option->rect.center() + QPoint(1, 1);
         const qreal radius = (option->rect.width() + (option->rect.width() + 1) % 2) / 2.0 - 1;
         painter->drawEllipse(centre, radius, radius);
@@ -116,6 +124,8 @@ void ContrastStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* 
         }
         return;
     case PE_FrameFocusRect:
+        // Fusion's tinted frame, its faint edge drawn over.
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
         if (!(option->state & State_KeyboardFocusChange))
             return;
         painter->save();

@@ -5,9 +5,9 @@
 namespace velmarin {
 
 // Fusion, with the edges that show where a control is and which one has the focus kept at a
-// contrast of 3 : 1 on a dark palette: the circles of choices, the borders of fields and
-// editors, and the focus marks. Fusion darkens the window's colour for those edges, which on a
-// dark or black window all but hides them. Light palettes are drawn exactly as Fusion draws them.
+// contrast of 3 : 1: the circles of choices, the borders of fields and editors, and the focus
+// marks. Fusion darkens the window's colour for those edges, which on its own light palette
+// leaves them near 2 : 1 and on a dark or black window all but hides them. All else is Fusion's.
 class ContrastStyle : public QProxyStyle
 {
     Q_OBJECT
@@ -19,8 +19,10 @@ public:
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
 
-    // The colours drawn on a palette: an edge, and an edge or a mark of the focus.
+    // The colours drawn on a palette: an edge, a choice's circle, and an edge or a mark of the
+    // focus.
     static QColor edgeColor(const QPalette& palette);
+    static QColor circleColor(const QPalette& palette);
     static QColor focusColor(const QPalette& palette);
 };
 
