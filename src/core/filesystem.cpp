@@ -1,5 +1,8 @@
 #include "core/filesystem.h"
 
+#include <QRandomGenerator>
+
+#include <cerrno>
 #include <utility>
 
 namespace velmarin::fs {
@@ -37,6 +40,20 @@ int openFolder(const QString& path, Handle& folder, LinkOwner& refused)
     if (!error)
         folder = std::move(entry.folder);
     return error;
+}
+
+int createNamedTemporary(const Handle& folder, const QString& beside, NewFile& fresh)
+{
+    for (;;) {
+        const QString name =
+            u'.' + beside + u'.' + QString::number(QRandomGenerator::global()->generate(), 36);
+        const int error = createFile(folder, name, true, fresh.file);
+        if (error != EEXIST) {
+            if (!error)
+                fresh.name = name;
+            return error;
+        }
+    }
 }
 
 } // namespace velmarin::fs

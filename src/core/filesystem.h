@@ -146,6 +146,8 @@ struct NewFile
 // A new, empty file in the folder, private to this user, to become the file named `beside`:
 // without a name where the system allows, else under a fresh one next to it.
 int createTemporary(const Handle& folder, const QString& beside, NewFile& fresh);
+// The same under a fresh name next to `beside`, made here alone: where there are no unnamed files.
+int createNamedTemporary(const Handle& folder, const QString& beside, NewFile& fresh);
 
 // Gives the new file the old one's owner, group, mode, ACL and extended attributes; EPERM where
 // any of them does not hold.

@@ -283,17 +283,8 @@ int createTemporary(const Handle& folder, const QString& beside, NewFile& fresh)
     }
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         return errno;
-    // A file system without unnamed files: a fresh name beside the page, made here alone.
-    for (;;) {
-        const QString name =
-            u'.' + beside + u'.' + QString::number(QRandomGenerator::global()->generate(), 36);
-        const int error = createFile(folder, name, true, fresh.file);
-        if (error != EEXIST) {
-            if (!error)
-                fresh.name = name;
-            return error;
-        }
-    }
+    // A file system without unnamed files.
+    return createNamedTemporary(folder, beside, fresh);
 }
 
 int takeOverIdentity(const Handle& old, const Handle& fresh)

@@ -1,7 +1,6 @@
 #include "core/filesystem.h"
 
 #include <QDir>
-#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QStringList>
 
@@ -469,17 +468,8 @@ void syncFolder(const Handle&) {}
 
 int createTemporary(const Handle& folder, const QString& beside, NewFile& fresh)
 {
-    // No unnamed files here: a fresh name beside the page, made here alone.
-    for (;;) {
-        const QString name =
-            u'.' + beside + u'.' + QString::number(QRandomGenerator::global()->generate(), 36);
-        const int error = createFile(folder, name, true, fresh.file);
-        if (error != EEXIST) {
-            if (!error)
-                fresh.name = name;
-            return error;
-        }
-    }
+    // No unnamed files here.
+    return createNamedTemporary(folder, beside, fresh);
 }
 
 int takeOverIdentity(const Handle& old, const Handle& fresh)
