@@ -130,7 +130,7 @@ void TestPageFile::splicesHeadBeforeBody()
 {
     QFETCH(QByteArray, page);
     QFETCH(QByteArray, result);
-    QCOMPARE(spliceHead(QStringLiteral("З\r\n"), page), result);
+    QCOMPARE(spliceEncodedHead(encodeAnsi(u"З\r\n"), page), result);
 }
 
 void TestPageFile::splicesInTheRoomInFront_data()

@@ -75,11 +75,6 @@ QByteArray crlfLineBreaks(QByteArrayView bytes)
     return out;
 }
 
-QByteArray spliceHead(QStringView head, QByteArray page, const PageEncoding& encoding)
-{
-    return spliceEncodedHead(encodeText(head, encoding), std::move(page));
-}
-
 QByteArray spliceEncodedHead(QByteArrayView head, QByteArray buffer, qsizetype start)
 {
     const QByteArrayView page = QByteArrayView(buffer).sliced(start);

@@ -14,14 +14,11 @@ QByteArray crlfLineBreaks(QByteArrayView bytes);
 // that a page of bare CRs is not searched to its end for an LF once for every line.
 const char* nextBreak(const char* p, const char* end, const char*& lf);
 
-// An existing page with everything before its body tag replaced by the head text in that
-// encoding; a byte order mark stays in front. The tail keeps its bytes, its line breaks paired.
-QByteArray spliceHead(QStringView head, QByteArray page, const PageEncoding& encoding = {});
-
-// The same with the head's bytes, for a page read into the buffer from `start` on. The bytes
-// before it are room for the head: where the new head and the paired breaks fit in that room and
-// the old head, the page is spliced where it lies, else the buffer grows at its end once. Either
-// way the page is never held twice.
+// An existing page with everything before its body tag replaced by the head's bytes; a byte order
+// mark stays in front. The tail keeps its bytes, its line breaks paired. The page is read into the
+// buffer from `start` on, the bytes before it room for the head: where the new head and the paired
+// breaks fit in that room and the old head, the page is spliced where it lies, else the buffer
+// grows at its end once. Either way the page is never held twice.
 QByteArray spliceEncodedHead(QByteArrayView head, QByteArray buffer, qsizetype start = 0);
 
 // A new page: the head text alone, each of its lines ending in CR LF.
