@@ -1,4 +1,5 @@
 #include "Unit1.h"
+#include "browser.h"
 #include "core/codepage.h"
 #include "core/headblock.h"
 #include "core/pagefile.h"
@@ -129,6 +130,7 @@ private slots:
     void keepsUtf8PageUtf8_data();
     void keepsUtf8PageUtf8();
     void keepsKoi8rPageKoi8r();
+    void browserReadsWrittenPage();
     void restartKeepsAnswers();
 
     void readOnlyFileIsLeftAlone();
@@ -536,6 +538,30 @@ void TestApply::keepsKoi8rPageKoi8r()
              head + QStringLiteral("<body>\r\n<h1>Глава 1. Определения</h1>\r\n"
                                    "<p>Текст главы.</p>\r\n</body>\r\n</html>\r\n"));
     checkButtonsDone();
+}
+
+// What a visitor sees: the browser's own reading of the written page.
+void TestApply::browserReadsWrittenPage()
+{
+    const QString page = copyFixture(QStringLiteral("koi8-r.htm"));
+    pick(page);
+    QVERIFY(forwardTo(*m_form, 2));
+    typeText(control(*m_form, TitleField), QStringLiteral("Глава 1. Определения"));
+    QVERIFY(forwardTo(*m_form, 11));
+    QVERIFY(apply(*m_form));
+
+    const BrowserView seen = viewInBrowser(page);
+    if (!seen.unavailable.isEmpty())
+        QSKIP(qPrintable(seen.unavailable));
+    QCOMPARE(seen.characterSet, QStringLiteral("KOI8-R"));
+    QCOMPARE(seen.title, QStringLiteral("Глава 1. Определения"));
+    QCOMPARE(seen.bodyText, QStringLiteral("Глава 1. Определения\n\nТекст главы."));
+    QCOMPARE(seen.metas,
+             (QList<QPair<QString, QString>>{
+                 {QStringLiteral("Generator"), QStringLiteral("Velmarin 1.0")},
+                 {QStringLiteral("Robots"), QStringLiteral("index, follow")},
+                 {QStringLiteral("Content-Type"), QStringLiteral("text/html; charset=koi8-r")}}));
+    QVERIFY(!seen.screenshot.isEmpty());
 }
 
 void TestApply::restartKeepsAnswers()
