@@ -5,7 +5,7 @@ if(MSVC)
 else()
     # Qt Test's QSKIP and QTEST_MAIN leave the "..." of a variadic macro empty, which clang's
     # -Wpedantic flags in every test (g++ does not, the macros being Qt's).
-    target_compile_options(velmarin_warnings INTERFACE -Wall -Wextra -Wpedantic -Werror
+    target_compile_options(velmarin_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Werror
         $<$<CXX_COMPILER_ID:Clang>:-Wno-gnu-zero-variadic-macro-arguments>)
 endif()
 

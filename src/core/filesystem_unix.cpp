@@ -132,8 +132,8 @@ int walk(const QString& path, Last last, Entry& entry, LinkOwner& refused)
             if (target.isEmpty())
                 return ENOENT;
             if (target.startsWith(u'/')) {
-                if (const int error = openPath(AT_FDCWD, "/", O_PATH | O_DIRECTORY, folder))
-                    return error;
+                if (const int rootError = openPath(AT_FDCWD, "/", O_PATH | O_DIRECTORY, folder))
+                    return rootError;
                 shown.clear();
             }
             names = namesOf(target) + names;

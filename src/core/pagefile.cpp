@@ -78,8 +78,8 @@ void createEmptyFile(const QString& path)
     if (error == EEXIST) {
         // The user agreed to empty it: it must be a regular file, or a link that may be followed.
         file = openRegular(path, fs::Access::Write, verb);
-        if (const int error = fs::truncate(file, 0))
-            fail(qt_error_string(error));
+        if (const int emptyError = fs::truncate(file, 0))
+            fail(qt_error_string(emptyError));
     } else if (error) {
         fail(qt_error_string(error));
     }

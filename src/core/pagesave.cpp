@@ -156,8 +156,8 @@ PageFile::PageFile(const QString& path) : d(std::make_unique<Private>())
     if (error)
         failToOpen(d->shown, qt_error_string(error));
     // Two windows of this program, or any program that locks, never write it at once.
-    if (const int error = fs::lockForWriting(d->file))
-        refuseFor(d->shown, error);
+    if (const int lockError = fs::lockForWriting(d->file))
+        refuseFor(d->shown, lockError);
 }
 
 PageFile::~PageFile() = default;
@@ -214,8 +214,8 @@ void PageFile::Private::checkUnchanged() const
                QStringLiteral("Другая программа заменила файл, пока он записывался: ничего не "
                               "записано. Нажмите «Применить» ещё раз, чтобы записать новый файл."));
     fs::FileState now;
-    if (const int error = fs::stateOf(file, now))
-        refuseFor(shown, error);
+    if (const int nowError = fs::stateOf(file, now))
+        refuseFor(shown, nowError);
     if (!now.sameContent(state))
         refuseChanged(shown);
 }
@@ -240,8 +240,8 @@ bool PageFile::Private::replace(QByteArrayView bytes)
     if (error)
         refuseFor(shown, error);
     checkUnchanged();
-    if (const int error = fs::replaceEntry(entry, fresh, file))
-        refuseFor(shown, error);
+    if (const int replaceError = fs::replaceEntry(entry, fresh, file))
+        refuseFor(shown, replaceError);
     fs::syncFolder(entry.folder);
     return true;
 }
