@@ -1,6 +1,7 @@
 #include "core/htmlscan.h"
 
 #include "core/pageencoding.h"
+#include "core/text.h"
 
 #include <QLatin1StringView>
 
@@ -24,11 +25,6 @@ qsizetype bodyTagPosition(QByteArrayView page)
 
 namespace {
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
-}
-
 bool isLetter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -46,15 +42,6 @@ constexpr qsizetype LongestValue = 64 << 10;
 bool isKnownLabel(QByteArrayView label)
 {
     return PageEncoding::fromLabel(label).has_value();
-}
-
-QByteArray trimmed(QByteArrayView label)
-{
-    while (!label.isEmpty() && isBlank(label.front()))
-        label = label.sliced(1);
-    while (!label.isEmpty() && isBlank(label.back()))
-        label.chop(1);
-    return label.toByteArray();
 }
 
 qsizetype indexOfInsensitive(QByteArrayView text, QLatin1StringView what, qsizetype from)
@@ -124,7 +111,7 @@ std::optional<QByteArray> charsetInContent(QByteArrayView content)
             const qsizetype end = content.indexOf(quote, i + 1);
             if (end < 0)
                 return {};
-            return trimmed(content.sliced(i + 1, end - i - 1));
+            return trimmed(content.sliced(i + 1, end - i - 1)).toByteArray();
         }
         qsizetype end = i;
         while (end < content.size() && !isBlank(content[end]) && content[end] != ';')
@@ -414,7 +401,7 @@ void CharsetPrescan::endAttribute()
         }
         break;
     default:
-        m_charset = trimmed(m_value);
+        m_charset = trimmed(m_value).toByteArray();
         m_needPragma = Pragma::NotNeeded;
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "core/codepage.h"
 #include "core/converter.h"
+#include "core/text.h"
 
 #include <QStringDecoder>
 
@@ -135,20 +136,6 @@ constexpr const EncodingEntry* entryNamed(const char* name)
 
 constexpr const EncodingEntry* Utf8Entry = entryNamed("UTF-8");
 constexpr const EncodingEntry* Windows1251Entry = entryNamed("windows-1251");
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
-}
-
-QByteArrayView trimmed(QByteArrayView label)
-{
-    while (!label.isEmpty() && isBlank(label.front()))
-        label = label.sliced(1);
-    while (!label.isEmpty() && isBlank(label.back()))
-        label.chop(1);
-    return label;
-}
 
 const EncodingEntry* entryForLabel(QByteArrayView label)
 {

@@ -2,6 +2,15 @@
 
 namespace velmarin {
 
+QByteArrayView trimmed(QByteArrayView bytes)
+{
+    while (!bytes.isEmpty() && isBlank(bytes.front()))
+        bytes = bytes.sliced(1);
+    while (!bytes.isEmpty() && isBlank(bytes.back()))
+        bytes.chop(1);
+    return bytes;
+}
+
 QStringList splitLines(QStringView text)
 {
     QStringList lines;

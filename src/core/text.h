@@ -7,6 +7,15 @@ namespace velmarin {
 
 inline constexpr QStringView LineBreak = u"\r\n";
 
+// The HTML standard's ASCII whitespace.
+inline bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
+}
+
+// Bytes without the blanks around them.
+QByteArrayView trimmed(QByteArrayView bytes);
+
 // Splits text into lines at CR LF, lone CR or lone LF; a final line break starts no new line.
 QStringList splitLines(QStringView text);
 
