@@ -45,8 +45,7 @@ int openFolder(const QString& path, Handle& folder, LinkOwner& refused)
 int createNamedTemporary(const Handle& folder, const QString& beside, NewFile& fresh)
 {
     for (;;) {
-        const QString name =
-            u'.' + beside + u'.' + QString::number(QRandomGenerator::global()->generate(), 36);
+        const QString name = temporaryName(beside);
         const int error = createFile(folder, name, true, fresh.file);
         if (error != EEXIST) {
             if (!error)
@@ -54,6 +53,11 @@ int createNamedTemporary(const Handle& folder, const QString& beside, NewFile& f
             return error;
         }
     }
+}
+
+QString temporaryName(const QString& beside)
+{
+    return u'.' + beside + u'.' + QString::number(QRandomGenerator::global()->generate(), 36);
 }
 
 } // namespace velmarin::fs

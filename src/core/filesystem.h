@@ -148,6 +148,8 @@ struct NewFile
 int createTemporary(const Handle& folder, const QString& beside, NewFile& fresh);
 // The same under a fresh name next to `beside`, made here alone: where there are no unnamed files.
 int createNamedTemporary(const Handle& folder, const QString& beside, NewFile& fresh);
+// A hidden name next to `beside`, new each time, for a temporary file.
+QString temporaryName(const QString& beside);
 
 // Gives the new file the old one's owner, group, mode, ACL and extended attributes; EPERM where
 // any of them does not hold.

@@ -1,6 +1,5 @@
 #include "core/filesystem.h"
 
-#include <QRandomGenerator>
 #include <QStringList>
 
 #include <cerrno>
@@ -314,8 +313,7 @@ int replaceEntry(Entry& entry, NewFile& fresh, Handle&)
     const QString& name = entry.name;
     // An unnamed file gets a fresh name first, from which it is renamed.
     while (fresh.name.isEmpty()) {
-        const QString temporary =
-            u'.' + name + u'.' + QString::number(QRandomGenerator::global()->generate(), 36);
+        const QString temporary = temporaryName(name);
         if (::linkat(AT_FDCWD, procPath(fresh.file).constData(), folder,
                      nameOf(temporary).constData(), AT_SYMLINK_FOLLOW) == 0)
             fresh.name = temporary;
