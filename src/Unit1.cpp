@@ -112,10 +112,7 @@ TForm1::TForm1(QWidget* parent)
 {
     // The pictures live in this static library; make sure they are linked in.
     Q_INIT_RESOURCE(velmarin);
-    QFont font(installedFace(QStringLiteral("Arial")));
-    font.setPixelSize(13);
-    font.setBold(true);
-    setFont(font);
+    setWindowFont(this, QStringLiteral("Arial"));
     ui->setupUi(this);
     showPictures(this);
     fitFont(this, QStringLiteral("Arial"));

@@ -17,10 +17,7 @@ TAboutBox::TAboutBox(QWidget* parent)
                           Qt::MSWindowsFixedSizeDialogHint),
       ui(new Ui::TAboutBox)
 {
-    QFont font(installedFace(QStringLiteral("MS Sans Serif")));
-    font.setPixelSize(13);
-    font.setBold(true);
-    setFont(font);
+    setWindowFont(this, QStringLiteral("MS Sans Serif"));
     ui->setupUi(this);
     showPictures(this);
     setFixedSize(298, 213);

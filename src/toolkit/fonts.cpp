@@ -24,6 +24,14 @@ QString installedFace(const QString& family)
     return QFontInfo(sans).family();
 }
 
+void setWindowFont(QWidget* window, const QString& family)
+{
+    QFont font(installedFace(family));
+    font.setPixelSize(13);
+    font.setBold(true);
+    window->setFont(font);
+}
+
 void fitFont(QWidget* window, const QString& family)
 {
     const QString face = window->font().family();
