@@ -4,6 +4,7 @@
 #include "core/pagefile.h"
 #include "core/pagesave.h"
 #include "core/pagetext.h"
+#include "core/reasons.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,7 +97,8 @@ AppliedPage applyHead(const QString& path, bool isNewFile, const QString& headTe
     // name the wrong one. A Content-Type line the user changed is written as asked.
     if (encoding == previewEncoding && sniffer.result() != previewEncoding)
         throw WriteFailure(
-            QStringLiteral("Не удаётся записать файл \"%1\": изменилась его кодировка").arg(shown),
+            fileFailure(QStringLiteral("записать"), shown,
+                        QStringLiteral("изменилась его кодировка")),
             QStringLiteral("Кодировка страницы изменилась после «Готово»: теперь это %1, а не %2. "
                            "Ничего не записано. Нажмите «Назад» и «Готово» ещё раз, чтобы "
                            "заголовок был составлен для новой кодировки.")

@@ -17,8 +17,7 @@ namespace {
 fs::Handle openRegular(const QString& path, fs::Access access, const QString& verb)
 {
     const auto fail = [&](const QString& reason) {
-        throw Failure(QStringLiteral("Не удаётся %1 файл \"%2\": %3")
-                          .arg(verb, QDir::toNativeSeparators(path), reason));
+        throw Failure(fileFailure(verb, QDir::toNativeSeparators(path), reason));
     };
     fs::Entry entry;
     fs::LinkOwner link;
@@ -45,8 +44,8 @@ void openToRead(QFile& file, const QString& path)
 {
     fs::Handle handle = openRegular(path, fs::Access::Read, QStringLiteral("открыть"));
     if (!fs::adopt(handle, file, QIODevice::ReadOnly))
-        throw Failure(QStringLiteral("Не удаётся открыть файл \"%1\": %2")
-                          .arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw Failure(fileFailure(QStringLiteral("открыть"), QDir::toNativeSeparators(path),
+                                  file.errorString()));
 }
 
 QByteArray readFileBytes(const QString& path)
@@ -55,8 +54,8 @@ QByteArray readFileBytes(const QString& path)
     openToRead(file, path);
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw Failure(QStringLiteral("Не удаётся прочитать файл \"%1\": %2")
-                          .arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw Failure(fileFailure(QStringLiteral("прочитать"), QDir::toNativeSeparators(path),
+                                  file.errorString()));
     return bytes;
 }
 
@@ -64,8 +63,7 @@ void createEmptyFile(const QString& path)
 {
     const QString verb = QStringLiteral("создать");
     const auto fail = [&](const QString& reason) {
-        throw Failure(QStringLiteral("Не удаётся создать файл \"%1\": %2")
-                          .arg(QDir::toNativeSeparators(path), reason));
+        throw Failure(fileFailure(verb, QDir::toNativeSeparators(path), reason));
     };
     fs::Entry entry;
     fs::LinkOwner link;

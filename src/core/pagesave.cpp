@@ -25,8 +25,7 @@ constexpr qint64 Piece = 4 << 20;
 
 [[noreturn]] void refuse(const QString& shown, const QString& why, const QString& reason = {})
 {
-    throw WriteFailure(QStringLiteral("Не удаётся записать файл \"%1\": %2").arg(shown, why),
-                       reason);
+    throw WriteFailure(fileFailure(QStringLiteral("записать"), shown, why), reason);
 }
 
 [[noreturn]] void refuseFor(const QString& shown, int error, const QString& more = {})
@@ -45,7 +44,7 @@ constexpr qint64 Piece = 4 << 20;
 
 [[noreturn]] void failToOpen(const QString& shown, const QString& why)
 {
-    throw Failure(QStringLiteral("Не удаётся открыть файл \"%1\": %2").arg(shown, why));
+    throw Failure(fileFailure(QStringLiteral("открыть"), shown, why));
 }
 
 // The whole of the bytes at the offset, or the errno; written says how far they got. Where a
@@ -165,8 +164,7 @@ PageFile::~PageFile() = default;
 QByteArray PageFile::read(qsizetype room, const std::function<void(QByteArrayView)>& piece)
 {
     const auto fail = [this](int error) {
-        throw Failure(QStringLiteral("Не удаётся прочитать файл \"%1\": %2")
-                          .arg(d->shown, qt_error_string(error)));
+        throw Failure(fileFailure(QStringLiteral("прочитать"), d->shown, qt_error_string(error)));
     };
     QByteArray buffer(room + d->state.size, Qt::Uninitialized);
     qint64 size = 0;

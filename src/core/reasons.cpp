@@ -6,6 +6,11 @@
 
 namespace velmarin {
 
+QString fileFailure(const QString& verb, const QString& shown, const QString& why)
+{
+    return QStringLiteral("Не удаётся %1 файл \"%2\": %3").arg(verb, shown, why);
+}
+
 QString reasonText(int error, const QString& otherwise)
 {
     switch (error) {

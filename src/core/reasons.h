@@ -8,6 +8,10 @@ namespace velmarin {
 // given in Russian here, from the errno value (Windows errors are mapped to those first).
 QString reasonText(int error, const QString& otherwise = {});
 
+// The message of a failed operation on a file, named by its verb ("открыть") and its shown name:
+// «Не удаётся открыть файл "…": why».
+QString fileFailure(const QString& verb, const QString& shown, const QString& why);
+
 // Whether the error says the disk or the user's quota has no room left.
 bool isNoRoom(int error);
 
