@@ -74,6 +74,8 @@ AppliedPage applyHead(const QString& path, bool isNewFile, const QString& headTe
         try {
             saveFileSafely(path, page.bytes);
         } catch (const WriteFailure& failure) {
+            // The program's own message is for an existing page that could not be written; a
+            // new file's failure goes to the error report, as any other does.
             throw Failure(failure.message());
         }
         return page;
