@@ -1,5 +1,9 @@
 #include "testfiles.h"
 
+#include "core/failure.h"
+#include "core/pagefile.h"
+#include "core/reasons.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -33,6 +37,23 @@ QByteArray bytesOf(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+QByteArray readFileBytes(const QString& path)
+{
+    QFile file;
+    velmarin::openToRead(file, path);
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw velmarin::Failure(velmarin::fileFailure(
+            QStringLiteral("прочитать"), QDir::toNativeSeparators(path), file.errorString()));
+    return bytes;
+}
+
+QString decodePage(QByteArrayView page, const velmarin::PageEncoding& encoding)
+{
+    return velmarin::decodeText(
+        encoding.isUtf8() ? page.sliced(velmarin::utf8ByteOrderMark(page).size()) : page, encoding);
 }
 
 bool writeBytes(const QString& path, const QByteArray& bytes)

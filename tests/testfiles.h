@@ -1,11 +1,20 @@
 #pragma once
 
+#include "core/pageencoding.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 // A file's bytes, or "<unreadable>".
 QByteArray bytesOf(const QString& path);
+
+// A file's bytes, opened as the program opens a page to read it; throws velmarin::Failure as
+// velmarin::openToRead does, and when the file cannot be read.
+QByteArray readFileBytes(const QString& path);
+
+// A page's bytes as text, without its byte order mark.
+QString decodePage(QByteArrayView page, const velmarin::PageEncoding& encoding);
 
 // Writes the bytes over the file; false when it cannot.
 bool writeBytes(const QString& path, const QByteArray& bytes);

@@ -85,7 +85,8 @@ void TestPageFile::lineBreaks()
 {
     QFETCH(QByteArray, in);
     QFETCH(QByteArray, out);
-    QCOMPARE(crlfLineBreaks(in), out);
+    // Everything from the body tag on is the tail, which keeps its bytes but for its breaks.
+    QCOMPARE(spliceEncodedHead("H", "<body>" + in), "H<body>" + out);
 }
 
 void TestPageFile::bodyTag_data()

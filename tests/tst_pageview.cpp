@@ -1,6 +1,7 @@
 #include "core/codepage.h"
 #include "core/pageencoding.h"
 #include "core/pagefile.h"
+#include "testfiles.h"
 #include "toolkit/pageview.h"
 
 #include <QAccessible>

@@ -460,12 +460,6 @@ QByteArray encodeText(QStringView text, const PageEncoding& encoding)
     return bytes;
 }
 
-QString decodePage(QByteArrayView page, const PageEncoding& encoding)
-{
-    return decodeText(encoding.isUtf8() ? page.sliced(utf8ByteOrderMark(page).size()) : page,
-                      encoding);
-}
-
 QString decodeText(QByteArrayView bytes, const PageEncoding& encoding)
 {
     if (encoding.isUtf8()) {

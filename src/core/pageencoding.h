@@ -105,9 +105,6 @@ PageEncoding namedEncoding(QStringView head);
 // ("&#8364;"). An encoding that cannot be written is taken as windows-1251.
 QByteArray encodeText(QStringView text, const PageEncoding& encoding);
 
-// A page's bytes as text, without its byte order mark.
-QString decodePage(QByteArrayView page, const PageEncoding& encoding);
-
 // Bytes from anywhere in a page as text: a byte order mark among them is a character.
 QString decodeText(QByteArrayView bytes, const PageEncoding& encoding);
 

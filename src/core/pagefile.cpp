@@ -48,17 +48,6 @@ void openToRead(QFile& file, const QString& path)
                                   file.errorString()));
 }
 
-QByteArray readFileBytes(const QString& path)
-{
-    QFile file;
-    openToRead(file, path);
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Failure(fileFailure(QStringLiteral("прочитать"), QDir::toNativeSeparators(path),
-                                  file.errorString()));
-    return bytes;
-}
-
 void createEmptyFile(const QString& path)
 {
     const QString verb = QStringLiteral("создать");

@@ -9,9 +9,6 @@ namespace velmarin {
 // when it cannot be opened or is not a regular file. A FIFO or a device is never opened.
 void openToRead(QFile& file, const QString& path);
 
-// Throws Failure as openToRead does, and when the file cannot be read.
-QByteArray readFileBytes(const QString& path);
-
 // Creates an empty file, never through a link at its name; or, where the name is taken, empties
 // that file through its own handle, when it is a regular file reached as PageFile reaches one.
 // Throws Failure, also for anything but a regular file and for a read-only one.

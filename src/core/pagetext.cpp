@@ -68,13 +68,6 @@ void pairBreaks(const char* from, qsizetype size, char* to)
 
 } // namespace
 
-QByteArray crlfLineBreaks(QByteArrayView bytes)
-{
-    QByteArray out(bytes.size() + loneBreaks(bytes), Qt::Uninitialized);
-    pairBreaks(bytes.data(), bytes.size(), out.data());
-    return out;
-}
-
 QByteArray spliceEncodedHead(QByteArrayView head, QByteArray buffer, qsizetype start)
 {
     const QByteArrayView page = QByteArrayView(buffer).sliced(start);

@@ -7,9 +7,6 @@
 
 namespace velmarin {
 
-// Lone CRs and lone LFs become CR LF pairs; every other byte stays.
-QByteArray crlfLineBreaks(QByteArrayView bytes);
-
 // The next CR or LF at or after p, or end. lf keeps the next LF found (start with nullptr), so
 // that a page of bare CRs is not searched to its end for an LF once for every line.
 const char* nextBreak(const char* p, const char* end, const char*& lf);
