@@ -82,7 +82,7 @@ PageView::~PageView() = default;
 
 void PageView::setPage(IndexedPage page, Decoder decode)
 {
-    m_page = page.starts.empty() ? indexPage(std::move(page.bytes)) : std::move(page);
+    m_page = std::move(page);
     m_decode = std::move(decode);
     showTop();
 }
