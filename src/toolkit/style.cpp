@@ -34,11 +34,8 @@ bool keyboardFocus(const QStyleOption* option)
            (option->state & QStyle::State_KeyboardFocusChange);
 }
 
-} // namespace
-
-ContrastStyle::ContrastStyle(QStyle* fusion) : QProxyStyle(fusion) {}
-
-QColor ContrastStyle::edgeColor(const QPalette& palette)
+// The colours drawn on a palette: an edge, a choice's circle, and an edge or a mark of the focus.
+QColor edgeColor(const QPalette& palette)
 {
     // Fusion's own edge, moved toward the text until it stands out from the window and the
     // fields alike.
@@ -47,14 +44,14 @@ QColor ContrastStyle::edgeColor(const QPalette& palette)
                        {window, palette.color(QPalette::Base)}, EdgeContrast);
 }
 
-QColor ContrastStyle::circleColor(const QPalette& palette)
+QColor circleColor(const QPalette& palette)
 {
     return contrasting(edgeColor(palette), palette.color(QPalette::WindowText),
                        {palette.color(QPalette::Window), palette.color(QPalette::Base)},
                        CircleContrast);
 }
 
-QColor ContrastStyle::focusColor(const QPalette& palette)
+QColor focusColor(const QPalette& palette)
 {
     // The highlight, moved toward the text until it also stands out from an edge without focus.
     return contrasting(
@@ -62,6 +59,10 @@ QColor ContrastStyle::focusColor(const QPalette& palette)
         {palette.color(QPalette::Window), palette.color(QPalette::Base), edgeColor(palette)},
         EdgeContrast);
 }
+
+} // namespace
+
+ContrastStyle::ContrastStyle(QStyle* fusion) : QProxyStyle(fusion) {}
 
 void ContrastStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
                                   QPainter* painter, const QWidget* widget) const

@@ -18,12 +18,6 @@ public:
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
-
-    // The colours drawn on a palette: an edge, a choice's circle, and an edge or a mark of the
-    // focus.
-    static QColor edgeColor(const QPalette& palette);
-    static QColor circleColor(const QPalette& palette);
-    static QColor focusColor(const QPalette& palette);
 };
 
 // Makes the application draw with ContrastStyle where it draws with Fusion.
