@@ -9,6 +9,8 @@
 #include "toolkit/widgets.h"
 #include "ui_Unit2.h"
 
+#include <QDesktopServices>
+
 using namespace velmarin;
 
 TAboutBox::TAboutBox(QWidget* parent)
@@ -45,7 +47,7 @@ TAboutBox::~TAboutBox()
 // Write to the maker: the desktop's mail program opens a new message.
 void TAboutBox::CommentsClick()
 {
-    openLink(QUrl(QStringLiteral("mailto:") + ui->Comments->text()));
+    QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + ui->Comments->text()));
 }
 
 // OK: the box closes; it keeps nothing.

@@ -1,6 +1,7 @@
 #include "toolkit/application.h"
 
 #include "toolkit/accessibility.h"
+#include "toolkit/messages.h"
 #include "toolkit/style.h"
 
 #include <QApplication>
@@ -15,24 +16,9 @@
 
 namespace velmarin {
 
-namespace {
-
-QString& title()
+void setupApplication(QApplication& app, const QString& title)
 {
-    static QString text;
-    return text;
-}
-
-} // namespace
-
-QString applicationTitle()
-{
-    return title();
-}
-
-void setupApplication(QApplication& app, const QString& text)
-{
-    title() = text;
+    setMessageTitle(title);
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     auto* translator = new QTranslator(&app);
     if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),

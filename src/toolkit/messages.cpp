@@ -1,7 +1,5 @@
 #include "toolkit/messages.h"
 
-#include "toolkit/application.h"
-
 #include "core/failure.h"
 
 #include <QMessageBox>
@@ -10,13 +8,20 @@ namespace velmarin {
 
 namespace {
 
+QString messageTitle;
+
 void showBox(QWidget* parent, QMessageBox::Icon icon, const QString& text)
 {
-    QMessageBox box(icon, applicationTitle(), text, QMessageBox::Ok, parent);
+    QMessageBox box(icon, messageTitle, text, QMessageBox::Ok, parent);
     box.exec();
 }
 
 } // namespace
+
+void setMessageTitle(const QString& title)
+{
+    messageTitle = title;
+}
 
 void showMessage(QWidget* parent, const QString& text)
 {

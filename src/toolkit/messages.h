@@ -8,6 +8,9 @@ class QWidget;
 
 namespace velmarin {
 
+// The caption of every box below: the program's title.
+void setMessageTitle(const QString& title);
+
 // A modal box with the application title, the text and an OK button.
 void showMessage(QWidget* parent, const QString& text);
 

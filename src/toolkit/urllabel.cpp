@@ -11,11 +11,6 @@
 
 namespace velmarin {
 
-void openLink(const QUrl& url)
-{
-    QDesktopServices::openUrl(url);
-}
-
 namespace {
 
 class AccessibleLink : public QAccessibleWidget
@@ -143,7 +138,7 @@ UrlLabel::UrlLabel(QWidget* parent) : LinkLabel(parent)
     f.setBold(true);
     f.setUnderline(true);
     setFont(f);
-    connect(this, &LinkLabel::activated, this, [this] { openLink(target()); });
+    connect(this, &LinkLabel::activated, this, [this] { QDesktopServices::openUrl(target()); });
 }
 
 QColor UrlLabel::textColor() const

@@ -5,9 +5,6 @@
 
 namespace velmarin {
 
-// Opens the link with the desktop's handler for it, without waiting; the result is ignored.
-void openLink(const QUrl& url);
-
 // A link: blue text with a hand-shaped pointer that a click, or Enter or Space once it has
 // the keyboard focus, activates. It reaches assistive technology as a link, and on a dark
 // palette it turns a lighter blue that stays readable.
