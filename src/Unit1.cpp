@@ -34,8 +34,6 @@ namespace {
 
 const QString Title = QString::fromUtf8(settings::Title);
 
-void (*beforeEncodingScan)() = nullptr;
-
 QString stepCaption(int step)
 {
     return Title + QStringLiteral(" - Step %1").arg(step);
@@ -92,11 +90,6 @@ template <class T> T takeResult(QFutureWatcher<T>* watcher)
 }
 
 } // namespace
-
-void setBeforeEncodingScan(void (*hook)())
-{
-    beforeEncodingScan = hook;
-}
 
 struct TForm1::Written
 {
@@ -365,11 +358,7 @@ void TForm1::BitBtn17Click()
     m_scanning = true;
     QApplication::setOverrideCursor(Qt::BusyCursor);
     m_slowScan->start();
-    m_scan->setFuture(QtConcurrent::run([path = FileName, isNew = IsNewFile == 1] {
-        if (beforeEncodingScan)
-            beforeEncodingScan();
-        return headEncoding(path, isNew);
-    }));
+    m_scan->setFuture(QtConcurrent::run(headEncoding, FileName, IsNewFile == 1));
 }
 
 // Ready: build the head block afresh and show it for editing.

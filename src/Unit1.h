@@ -79,6 +79,3 @@ private:
     bool m_scanning = false;
     QTimer* m_slowScan;
 };
-
-// For tests: runs on the worker before «Готово» reads the page, so that a test can hold the scan.
-void setBeforeEncodingScan(void (*hook)());

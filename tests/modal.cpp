@@ -1,7 +1,5 @@
 #include "modal.h"
 
-#include "toolkit/beep.h"
-
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -124,14 +122,4 @@ ModalAnswers::Answer ModalAnswers::keyClick(Qt::Key key)
 ModalAnswers::Answer ModalAnswers::closeWindow()
 {
     return [](QWidget* w) { w->close(); };
-}
-
-BeepCounter::BeepCounter()
-{
-    m_previous = velmarin::setBeepSink([this] { ++count; });
-}
-
-BeepCounter::~BeepCounter()
-{
-    velmarin::setBeepSink(m_previous);
 }

@@ -44,15 +44,3 @@ private:
 // test never hangs on it; unexpectedDialogs() hands over what was closed, for cleanup() to fail on.
 void guardAgainstUnexpectedDialogs();
 QStringList unexpectedDialogs();
-
-// Counts beeps while it lives.
-class BeepCounter
-{
-public:
-    BeepCounter();
-    ~BeepCounter();
-    int count = 0;
-
-private:
-    std::function<void()> m_previous;
-};

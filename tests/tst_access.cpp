@@ -2,6 +2,7 @@
 #include "Unit2.h"
 #include "core/buildsettings.h"
 #include "core/pageindex.h"
+#include "mock/beepcounter.h"
 #include "modal.h"
 #include "toolkit/application.h"
 #include "toolkit/pageview.h"

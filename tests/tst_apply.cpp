@@ -5,6 +5,7 @@
 #include "core/pagefile.h"
 #include "core/pagesave.h"
 #include "core/text.h"
+#include "mock/faultydisk.h"
 #include "modal.h"
 #include "testfiles.h"
 #include "toolkit/application.h"
@@ -70,13 +71,12 @@ public:
     explicit HeldScan(Outcome outcome = GoesOn)
     {
         s_fails = outcome == Fails;
-        setBeforeEncodingScan(hold);
+        m_disk.at(fs::Moment::ScanBegins, hold);
     }
     ~HeldScan()
     {
         release();
         QThreadPool::globalInstance()->waitForDone();
-        setBeforeEncodingScan(nullptr);
         s_started.tryAcquire(s_started.available());
         s_held.tryAcquire(s_held.available());
         s_ended = false;
@@ -99,6 +99,7 @@ private:
     static inline QSemaphore s_held{0};
     static inline std::atomic<bool> s_ended{false};
     static inline bool s_fails = false;
+    FaultyDisk m_disk;
 };
 
 } // namespace
@@ -774,8 +775,8 @@ void TestApply::failedWriteSaysWhyAndWhereTheBackupIs()
     const QByteArray old = bytesOf(page);
     pick(page);
     QVERIFY(forwardTo(*m_form, 11));
-    setInPlaceWriteLimit(20);
-    const auto unlimited = qScopeGuard([] { setInPlaceWriteLimit(-1); });
+    FaultyDisk disk;
+    disk.failWritesFrom(page, 20);
 
     ModalAnswers answers;
     QVERIFY(apply(*m_form));

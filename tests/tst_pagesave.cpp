@@ -2,6 +2,7 @@
 #include "core/failure.h"
 #include "core/pagefile.h"
 #include "core/pagesave.h"
+#include "mock/faultydisk.h"
 #include "testfiles.h"
 
 #include <QDir>
@@ -162,8 +163,6 @@ void TestPageSave::init()
 
 void TestPageSave::cleanup()
 {
-    setInPlaceWriteLimit(-1);
-    setInPlaceTruncationFails(false);
     // Folders a test made unwritable must not stop the clean-up.
     QProcess::execute(QStringLiteral("chmod"), {"-R", "u+rwx", m_dir->path()});
     m_dir.reset();
@@ -633,8 +632,10 @@ void TestPageSave::restoresPageWhenWriteFails()
     const QString page = m_dir->filePath(QStringLiteral("page.htm"));
     QVERIFY(writeBytes(page, Old));
     QVERIFY(hardLink(page, m_dir->filePath(QStringLiteral("other.htm"))));
-    setInPlaceWriteLimit(limit);
-    setInPlaceTruncationFails(truncationFails);
+    FaultyDisk disk;
+    disk.failWritesFrom(page, limit);
+    if (truncationFails)
+        disk.failTruncation(page);
 
     QString reason;
     try {
@@ -743,7 +744,8 @@ void TestPageSave::keepsBackupsPrivate()
     const QString page = m_dir->filePath(QStringLiteral("page.htm"));
     QVERIFY(writeBytes(page, Old));
     QVERIFY(hardLink(page, m_dir->filePath(QStringLiteral("second.htm"))));
-    setInPlaceWriteLimit(10);
+    FaultyDisk disk;
+    disk.failWritesFrom(page, 10);
 
     QString outcome;
     try {
@@ -784,7 +786,8 @@ void TestPageSave::takesTheNextFreeBackupName()
     const QString page = m_dir->filePath(QStringLiteral("page.htm"));
     QVERIFY(writeBytes(page, Old));
     QVERIFY(hardLink(page, m_dir->filePath(QStringLiteral("second.htm"))));
-    setInPlaceWriteLimit(10);
+    FaultyDisk disk;
+    disk.failWritesFrom(page, 10);
 
     QVERIFY_THROWS_EXCEPTION(WriteFailure, saveFileSafely(page, QByteArray(4096, 'n')));
 
@@ -1016,11 +1019,11 @@ void TestPageSave::withstandsOtherPrograms()
         }
         before = treeOf(top);
     };
+    FaultyDisk rival;
     if (afterRead)
-        setBeforeWriteHook(act);
+        rival.at(fs::Moment::WriteBegins, act);
     else
         act();
-    const auto noHook = qScopeGuard([] { setBeforeWriteHook(nullptr); });
 
     QString outcome;
     try {
@@ -1132,11 +1135,11 @@ void TestPageSave::withstandsOtherProgramsOnWindows()
         }
         before = treeOf(top);
     };
+    FaultyDisk rival;
     if (attack == u"encoding")
         act();
     else
-        setBeforeWriteHook(act);
-    const auto noHook = qScopeGuard([] { setBeforeWriteHook(nullptr); });
+        rival.at(fs::Moment::WriteBegins, act);
 
     QString outcome;
     try {

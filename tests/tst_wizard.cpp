@@ -1,4 +1,5 @@
 #include "Unit1.h"
+#include "mock/beepcounter.h"
 #include "modal.h"
 #include "toolkit/application.h"
 #include "wizarddriver.h"

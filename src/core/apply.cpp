@@ -1,6 +1,7 @@
 #include "core/apply.h"
 
 #include "core/failure.h"
+#include "core/faults.h"
 #include "core/pagefile.h"
 #include "core/pagesave.h"
 #include "core/pagetext.h"
@@ -42,6 +43,7 @@ void requireWritable(const PageEncoding& encoding, const QString& path)
 
 PageEncoding headEncoding(const QString& path, bool isNewFile)
 {
+    fs::reach(fs::Moment::ScanBegins);
     if (isNewFile)
         return {};
     try {

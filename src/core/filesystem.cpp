@@ -1,11 +1,65 @@
 #include "core/filesystem.h"
 
+#include "core/faults.h"
+
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <cerrno>
 #include <utility>
 
 namespace velmarin::fs {
+
+namespace {
+
+std::atomic<Faults*> faultsInPlace{nullptr};
+
+} // namespace
+
+int Faults::write(const Handle&, qint64, qint64&)
+{
+    return 0;
+}
+
+int Faults::truncate(const Handle&)
+{
+    return 0;
+}
+
+void Faults::reached(Moment) {}
+
+Faults* Faults::instance()
+{
+    return faultsInPlace;
+}
+
+Faults* Faults::setInstance(Faults* faults)
+{
+    return faultsInPlace.exchange(faults);
+}
+
+void reach(Moment moment)
+{
+    if (Faults* const faults = Faults::instance())
+        faults->reached(moment);
+}
+
+int writeAt(const Handle& file, const char* data, qint64 size, qint64 offset, qint64& written)
+{
+    Faults* const faults = Faults::instance();
+    qint64 through = size;
+    const int fault = faults ? faults->write(file, offset, through) : 0;
+    const int error = systemWriteAt(file, data, qBound<qint64>(0, through, size), offset, written);
+    return error ? error : fault;
+}
+
+int truncate(const Handle& file, qint64 size)
+{
+    Faults* const faults = Faults::instance();
+    if (const int fault = faults ? faults->truncate(file) : 0)
+        return fault;
+    return systemTruncate(file, size);
+}
 
 Handle& Handle::operator=(Handle&& other) noexcept
 {

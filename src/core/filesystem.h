@@ -127,6 +127,12 @@ int readAt(const Handle& file, char* data, qint64 size, qint64 offset, qint64& r
 int writeAt(const Handle& file, const char* data, qint64 size, qint64 offset, qint64& written);
 
 int truncate(const Handle& file, qint64 size);
+
+// The platform's own writeAt and truncate, which those call unless a fault (core/faults.h)
+// stands in the way.
+int systemWriteAt(const Handle& file, const char* data, qint64 size, qint64 offset,
+                  qint64& written);
+int systemTruncate(const Handle& file, qint64 size);
 int syncData(const Handle& file);
 
 // Reserves room for the size, so that a full disk shows before the file changes. Where the file

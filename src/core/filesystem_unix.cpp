@@ -231,7 +231,7 @@ int readAt(const Handle& file, char* data, qint64 size, qint64 offset, qint64& r
     return got < 0 ? errno : 0;
 }
 
-int writeAt(const Handle& file, const char* data, qint64 size, qint64 offset, qint64& written)
+int systemWriteAt(const Handle& file, const char* data, qint64 size, qint64 offset, qint64& written)
 {
     written = 0;
     while (written < size) {
@@ -248,7 +248,7 @@ int writeAt(const Handle& file, const char* data, qint64 size, qint64 offset, qi
     return 0;
 }
 
-int truncate(const Handle& file, qint64 size)
+int systemTruncate(const Handle& file, qint64 size)
 {
     return ::ftruncate(fd(file), off_t(size)) == 0 ? 0 : errno;
 }

@@ -426,7 +426,7 @@ int readAt(const Handle& file, char* data, qint64 size, qint64 offset, qint64& r
     return done || ::GetLastError() == ERROR_HANDLE_EOF ? 0 : lastError();
 }
 
-int writeAt(const Handle& file, const char* data, qint64 size, qint64 offset, qint64& written)
+int systemWriteAt(const Handle& file, const char* data, qint64 size, qint64 offset, qint64& written)
 {
     written = 0;
     while (written < size) {
@@ -445,7 +445,7 @@ int writeAt(const Handle& file, const char* data, qint64 size, qint64 offset, qi
     return 0;
 }
 
-int truncate(const Handle& file, qint64 size)
+int systemTruncate(const Handle& file, qint64 size)
 {
     FILE_END_OF_FILE_INFO end;
     end.EndOfFile.QuadPart = size;

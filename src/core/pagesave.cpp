@@ -1,6 +1,7 @@
 #include "core/pagesave.h"
 
 #include "core/failure.h"
+#include "core/faults.h"
 #include "core/filesystem.h"
 #include "core/reasons.h"
 
@@ -9,16 +10,11 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 
-#include <atomic>
 #include <cerrno>
 
 namespace velmarin {
 
 namespace {
-
-std::atomic<qint64> inPlaceWriteLimit{-1};
-std::atomic<bool> truncationFails{false};
-std::function<void()> beforeWriteHook;
 
 // Pages are read, copied and compared in pieces of this size.
 constexpr qint64 Piece = 4 << 20;
@@ -47,22 +43,14 @@ constexpr qint64 Piece = 4 << 20;
     throw Failure(fileFailure(QStringLiteral("открыть"), shown, why));
 }
 
-// The whole of the bytes at the offset, or the errno; written says how far they got. Where a
-// limit is set, nothing is written past that byte of the file, as on a disk failing from there.
-int writeAll(const fs::Handle& file, QByteArrayView bytes, qint64 offset, qint64& written,
-             qint64 limit = -1)
+// The whole of the bytes at the offset, or the errno; written says how far they got.
+int writeAll(const fs::Handle& file, QByteArrayView bytes, qint64 offset, qint64& written)
 {
-    if (limit >= 0 && offset + bytes.size() > limit) {
-        const int error =
-            fs::writeAt(file, bytes.data(), qMax<qint64>(limit - offset, 0), offset, written);
-        return error ? error : EIO;
-    }
     return fs::writeAt(file, bytes.data(), bytes.size(), offset, written);
 }
 
-// Copies size bytes from the start of one file to the other, piece by piece; writes stop at the
-// limit as writeAll's do.
-int copyBytes(const fs::Handle& from, const fs::Handle& to, qint64 size, qint64 limit = -1)
+// Copies size bytes from the start of one file to the other, piece by piece.
+int copyBytes(const fs::Handle& from, const fs::Handle& to, qint64 size)
 {
     QByteArray piece(qMin(size, Piece), Qt::Uninitialized);
     for (qint64 at = 0; at < size;) {
@@ -72,7 +60,7 @@ int copyBytes(const fs::Handle& from, const fs::Handle& to, qint64 size, qint64 
             return error;
         if (read == 0)
             return EIO;
-        if (const int error = writeAll(to, QByteArrayView(piece).first(read), at, written, limit))
+        if (const int error = writeAll(to, QByteArrayView(piece).first(read), at, written))
             return error;
         at += read;
     }
@@ -191,8 +179,7 @@ QByteArray PageFile::read(qsizetype room, const std::function<void(QByteArrayVie
 
 void PageFile::write(QByteArrayView bytes)
 {
-    if (beforeWriteHook)
-        beforeWriteHook();
+    fs::reach(fs::Moment::WriteBegins);
     if (d->state.links == 1 && d->state.ownerKeepable && !d->state.ownAttributes &&
         d->replace(bytes))
         return;
@@ -292,7 +279,7 @@ int PageFile::Private::cutTo(qint64 size) const
     // Some file systems refuse a truncation to the size a file already has.
     if (fs::stateOf(file, now) == 0 && now.size == size)
         return 0;
-    return truncationFails ? EIO : fs::truncate(file, size);
+    return fs::truncate(file, size);
 }
 
 void PageFile::Private::writeInPlace(QByteArrayView bytes)
@@ -312,7 +299,7 @@ void PageFile::Private::writeInPlace(QByteArrayView bytes)
         refuseFor(shown, error);
     }
     qint64 written = 0;
-    int error = writeAll(file, bytes, 0, written, inPlaceWriteLimit);
+    int error = writeAll(file, bytes, 0, written);
     if (!error)
         error = cutTo(bytes.size());
     if (!error)
@@ -329,8 +316,7 @@ void PageFile::Private::writeInPlace(QByteArrayView bytes)
 // it; each step is tried whatever became of the others.
 QString PageFile::Private::restore(const Backup& backup, qint64 written) const
 {
-    const bool wroteBack =
-        copyBytes(backup.file, file, qMin(written, state.size), inPlaceWriteLimit) == 0;
+    const bool wroteBack = copyBytes(backup.file, file, qMin(written, state.size)) == 0;
     const bool cut = cutTo(state.size) == 0;
     const bool synced = fs::syncData(file) == 0;
     fs::FileState now;
@@ -359,21 +345,6 @@ QString backupFolder()
     // Without a home, Qt's cache location starts with two slashes.
     return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
                            QStringLiteral("/backups"));
-}
-
-void setInPlaceWriteLimit(qint64 bytes)
-{
-    inPlaceWriteLimit = bytes;
-}
-
-void setInPlaceTruncationFails(bool fails)
-{
-    truncationFails = fails;
-}
-
-void setBeforeWriteHook(std::function<void()> hook)
-{
-    beforeWriteHook = std::move(hook);
 }
 
 } // namespace velmarin

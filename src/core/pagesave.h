@@ -50,15 +50,4 @@ void saveFileSafely(const QString& path, QByteArrayView bytes);
 // is written.
 QString backupFolder();
 
-// For tests: in-place writes stop after this many bytes of the page, as on a failing disk;
-// negative for no limit.
-void setInPlaceWriteLimit(qint64 bytes);
-
-// For tests: truncating the page written in place fails, as on a failing disk.
-void setInPlaceTruncationFails(bool fails);
-
-// For tests: runs as a page's write begins, after it was read and before anything is written or
-// checked: the test's other program acts then. Set only while no page is written.
-void setBeforeWriteHook(std::function<void()> hook);
-
 } // namespace velmarin

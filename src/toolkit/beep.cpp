@@ -8,25 +8,21 @@ namespace velmarin {
 
 namespace {
 
-std::function<void()>& beepSink()
-{
-    static std::function<void()> sink;
-    return sink;
-}
+BeepSink* sinkInPlace = nullptr;
 
 } // namespace
 
 void beep()
 {
-    if (beepSink())
-        beepSink()();
+    if (sinkInPlace)
+        sinkInPlace->beep();
     else
         QApplication::beep();
 }
 
-std::function<void()> setBeepSink(std::function<void()> sink)
+BeepSink* BeepSink::setInstance(BeepSink* sink)
 {
-    return std::exchange(beepSink(), std::move(sink));
+    return std::exchange(sinkInPlace, sink);
 }
 
 } // namespace velmarin

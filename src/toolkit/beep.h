@@ -1,12 +1,21 @@
 #pragma once
 
-#include <functional>
-
 namespace velmarin {
 
 // The system's alert sound, played once without waiting.
 void beep();
-// Replaces where beeps go (for tests); returns the previous sink, or an empty one.
-std::function<void()> setBeepSink(std::function<void()> sink);
+
+// Where beeps go: the system's alert sound, unless a subclass puts itself in its place (as test
+// support does, to count them).
+class BeepSink
+{
+public:
+    virtual ~BeepSink() = default;
+    virtual void beep() = 0;
+
+protected:
+    // Puts the sink in place, null for the system's sound; returns the previous one.
+    static BeepSink* setInstance(BeepSink* sink);
+};
 
 } // namespace velmarin
