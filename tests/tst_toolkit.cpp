@@ -1,18 +1,23 @@
 #include "core/failure.h"
 #include "modal.h"
 #include "toolkit/application.h"
+#include "toolkit/background.h"
 #include "toolkit/fonts.h"
 #include "toolkit/labelededit.h"
 #include "toolkit/messages.h"
 #include "toolkit/widgets.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 
+#include <atomic>
+#include <memory>
 #include <stdexcept>
 
 using namespace velmarin;
@@ -32,6 +37,41 @@ public:
     }
 };
 
+// Work run off the window's thread as the windows run theirs, and what came back of it.
+struct Worker
+{
+    explicit Worker(std::chrono::milliseconds slowAfter = std::chrono::minutes(1))
+        : work(
+              &window, slowAfter, [this] { *slowCalls += 1; }, [this] { done(); })
+    {
+    }
+    void done()
+    {
+        doneOn = QThread::currentThread();
+        busyInDone = work.busy();
+        results.append(work.take());
+    }
+
+    QWidget window;
+    // Shared with the work, which may outlive the test that abandons it.
+    std::shared_ptr<std::atomic<int>> slowCalls = std::make_shared<std::atomic<int>>(0);
+    QList<int> results;
+    QThread* doneOn = nullptr;
+    bool busyInDone = true;
+    BackgroundWork<int> work;
+};
+
+// Work that gives its number once `until` holds, or after ten seconds, so a test never hangs.
+std::function<int()> heldWork(int number, std::function<bool()> until)
+{
+    return [number, until] {
+        const QDeadlineTimer deadline(10000);
+        while (!until() && !deadline.hasExpired())
+            QThread::msleep(1);
+        return number;
+    };
+}
+
 } // namespace
 
 class TestToolkit : public QObject
@@ -44,6 +84,11 @@ private slots:
     void errorReportStopsTheHandler_data();
     void errorReportStopsTheHandler();
     void messageBoxHasTitleTextAndOk();
+    void workComesBackToTheWindow_data();
+    void workComesBackToTheWindow();
+    void workFailureComesBackToTheWindow();
+    void workWaitsForTheFirst();
+    void abandonedWorkIsNotWaitedFor();
     void nameFiltersShowEveryFile_data();
     void nameFiltersShowEveryFile();
     void editorTextIsExact();
@@ -115,6 +160,88 @@ void TestToolkit::messageBoxHasTitleTextAndOk()
     QCOMPARE(answers.seen[0].title, QStringLiteral("Velmarin 1.0"));
     QCOMPARE(answers.seen[0].text, QStringLiteral("Файл не выбран или отсутствует"));
     QCOMPARE(answers.seen[0].icon, QMessageBox::NoIcon);
+}
+
+void TestToolkit::workComesBackToTheWindow_data()
+{
+    QTest::addColumn<int>("slowAfter"); // milliseconds
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<bool>("finishNow");
+    QTest::addColumn<int>("slowCalls");
+
+    // Held work goes on until it has been told slow, so that no row hangs on time. Work finished
+    // at once, as on closing, leaves its timer no event loop to fire in before it ends.
+    QTest::newRow("quick") << 60000 << false << false << 0;
+    QTest::newRow("slow") << 1 << true << false << 1;
+    QTest::newRow("finished at once") << 1 << false << true << 0;
+}
+
+void TestToolkit::workComesBackToTheWindow()
+{
+    QFETCH(int, slowAfter);
+    QFETCH(bool, held);
+    QFETCH(bool, finishNow);
+    QFETCH(int, slowCalls);
+
+    Worker worker{std::chrono::milliseconds(slowAfter)};
+    const auto told = worker.slowCalls;
+    worker.work.finish();
+    QVERIFY(worker.results.isEmpty());
+    worker.work.start(heldWork(7, [held, told] { return !held || *told > 0; }));
+    QVERIFY(worker.work.busy());
+    QVERIFY(QApplication::overrideCursor());
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    if (finishNow) {
+        worker.work.finish();
+        QCOMPARE(worker.results, QList<int>{7});
+    }
+    QTRY_COMPARE(worker.results, QList<int>{7});
+    QCOMPARE(worker.doneOn, QThread::currentThread());
+    QVERIFY(!worker.busyInDone);
+    QVERIFY(!worker.work.busy());
+    QVERIFY(!QApplication::overrideCursor());
+    // Time for a timer left running to fire, and for a second outcome to come.
+    QTest::qWait(50);
+    QCOMPARE(int(*told), slowCalls);
+    QCOMPARE(worker.results.size(), 1);
+}
+
+void TestToolkit::workFailureComesBackToTheWindow()
+{
+    Worker worker;
+    ModalAnswers answers;
+    worker.work.start([]() -> int { throw Failure(QStringLiteral("Не удаётся прочитать файл")); });
+    QTRY_COMPARE(answers.seen.size(), 1);
+    QCOMPARE(answers.seen[0].icon, QMessageBox::Critical);
+    QCOMPARE(answers.seen[0].text, QStringLiteral("Не удаётся прочитать файл"));
+    QVERIFY(worker.results.isEmpty());
+    QVERIFY(!worker.work.busy());
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestToolkit::workWaitsForTheFirst()
+{
+    Worker worker;
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    worker.work.start(heldWork(1, [release] { return bool(*release); }));
+    worker.work.start(heldWork(2, [] { return true; }));
+    *release = true;
+    QTRY_COMPARE(worker.results, QList<int>{1});
+    worker.work.start(heldWork(3, [] { return true; }));
+    QTRY_COMPARE(worker.results, (QList<int>{1, 3}));
+}
+
+void TestToolkit::abandonedWorkIsNotWaitedFor()
+{
+    Worker worker;
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    worker.work.start(heldWork(1, [release] { return bool(*release); }));
+    worker.work.abandon();
+    QVERIFY(!worker.work.busy());
+    QVERIFY(!QApplication::overrideCursor());
+    *release = true;
+    worker.work.start(heldWork(2, [] { return true; }));
+    QTRY_COMPARE(worker.results, QList<int>{2});
 }
 
 void TestToolkit::nameFiltersShowEveryFile_data()
