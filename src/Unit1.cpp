@@ -8,6 +8,7 @@
 #include "core/pagefile.h"
 #include "core/text.h"
 #include "toolkit/accessibility.h"
+#include "toolkit/background.h"
 #include "toolkit/beep.h"
 #include "toolkit/fonts.h"
 #include "toolkit/localfiles.h"
@@ -17,16 +18,12 @@
 #include "toolkit/widgets.h"
 #include "ui_Unit1.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QScopeGuard>
 #include <QShortcut>
-#include <QTimer>
-#include <QtConcurrentRun>
 
 using namespace velmarin;
 
@@ -75,33 +72,21 @@ Transition back(QWidget* from, QAbstractButton* button, QWidget* to, const QStri
     return {button, nullptr, from, to, caption, focus};
 }
 
-// Takes what the work gave, leaving the watcher empty; a failure it threw is thrown again here.
-template <class T> T takeResult(QFutureWatcher<T>* watcher)
-{
-    QFuture<T> future = watcher->future();
-    watcher->setFuture(QFuture<T>());
-    try {
-        return future.takeResult();
-    } catch (const QUnhandledException& failure) {
-        if (failure.exception())
-            std::rethrow_exception(failure.exception());
-        throw;
-    }
-}
-
 } // namespace
-
-struct TForm1::Written
-{
-    IndexedPage page;
-    PageEncoding encoding;
-};
 
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      ui(new Ui::TForm1)
+      ui(new Ui::TForm1),
+      // A scan that outlasts its time shows page 10; a quicker one goes to page 11 without it
+      // flashing. Work that takes longer than its time shows that it goes on.
+      m_scan(
+          this, std::chrono::milliseconds(100),
+          [this] { switchPage(ui->Panel9, ui->Panel10, Title); }, [this] { finishScan(); }),
+      m_apply(
+          this, std::chrono::milliseconds(500), [this] { ui->ProgressBar1->show(); },
+          [this] { finishApply(); })
 {
     // The pictures live in this static library; make sure they are linked in.
     Q_INIT_RESOURCE(velmarin);
@@ -179,33 +164,14 @@ TForm1::TForm1(QWidget* parent)
                        [this, &row] { switchPage(row.from, row.to, row.caption, row.focus); });
         });
     }
-    m_apply = new QFutureWatcher<Written>(this);
-    connect(m_apply, &QFutureWatcherBase::finished, this, guarded(this, &TForm1::finishApply));
-    // Work that takes longer than this shows that it goes on.
-    m_slowApply = new QTimer(this);
-    m_slowApply->setSingleShot(true);
-    m_slowApply->setInterval(500);
-    connect(m_slowApply, &QTimer::timeout, ui->ProgressBar1, &QWidget::show);
-    m_scan = new QFutureWatcher<PageEncoding>(this);
-    connect(m_scan, &QFutureWatcherBase::finished, this, guarded(this, &TForm1::finishScan));
-    // A scan that outlasts this shows page 10; a quicker one goes to page 11 without it flashing.
-    m_slowScan = new QTimer(this);
-    m_slowScan->setSingleShot(true);
-    m_slowScan->setInterval(100);
-    connect(m_slowScan, &QTimer::timeout, this,
-            [this] { switchPage(ui->Panel9, ui->Panel10, Title); });
-
     FormCreate();
     AboutBox = new TAboutBox(this);
 }
 
 TForm1::~TForm1()
 {
-    try {
-        m_apply->waitForFinished();
-    } catch (...) {
-        // A failure has no window left to be shown in.
-    }
+    // A page being written is written whole.
+    m_apply.wait();
     delete ui;
 }
 
@@ -353,27 +319,17 @@ void TForm1::BitBtn15Click()
 // read whole; page 10 shows while that goes on, and the buttons wait for the answer.
 void TForm1::BitBtn17Click()
 {
-    if (m_scanning)
-        return;
-    m_scanning = true;
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    m_slowScan->start();
-    m_scan->setFuture(QtConcurrent::run(headEncoding, FileName, IsNewFile == 1));
+    m_scan.start([path = FileName, isNew = IsNewFile == 1] { return headEncoding(path, isNew); });
 }
 
 // Ready: build the head block afresh and show it for editing.
 void TForm1::finishScan()
 {
-    if (!m_scanning)
-        return;
-    m_scanning = false;
-    m_slowScan->stop();
-    QApplication::restoreOverrideCursor();
     // After a failure page 9 again, for another try once the report is read.
     auto back = qScopeGuard([this] {
         switchPage(ui->Panel10, ui->Panel9, Title + QStringLiteral(" - Report"), ui->BitBtn17);
     });
-    m_previewEncoding = takeResult(m_scan);
+    m_previewEncoding = m_scan.take();
     back.dismiss();
     ui->Memo3->setPlainText(linesText(headBlockLines(*this, m_previewEncoding)));
     ui->Panel9->hide();
@@ -386,7 +342,7 @@ void TForm1::finishScan()
 // Ready: back to the last step; the page being read keeps the window here.
 void TForm1::BitBtn18Click()
 {
-    if (m_scanning)
+    if (m_scan.busy())
         return;
     switchPage(ui->Panel9, ui->Panel8, stepCaption(8), ui->RadioButton5);
 }
@@ -395,34 +351,25 @@ void TForm1::BitBtn18Click()
 // meanwhile, but its buttons wait for the outcome.
 void TForm1::BitBtn19Click()
 {
-    if (m_applying)
+    if (m_apply.busy())
         return;
-    m_applying = true;
     ui->Memo4->setReadOnly(true);
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    m_slowApply->start();
-    m_apply->setFuture(
-        QtConcurrent::run([path = FileName, isNew = IsNewFile == 1, head = editorText(ui->Memo4),
-                           encoding = m_previewEncoding] {
-            AppliedPage page = applyHead(path, isNew, head, encoding);
-            const qsizetype mark = utf8ByteOrderMark(page.bytes).size();
-            return Written{indexPage(std::move(page.bytes), mark, page.encoding), page.encoding};
-        }));
+    m_apply.start([path = FileName, isNew = IsNewFile == 1, head = editorText(ui->Memo4),
+                   encoding = m_previewEncoding] {
+        AppliedPage page = applyHead(path, isNew, head, encoding);
+        const qsizetype mark = utf8ByteOrderMark(page.bytes).size();
+        return Written{indexPage(std::move(page.bytes), mark, page.encoding), page.encoding};
+    });
 }
 
 // Report: the page is written, and shown whole; or the preview stays for another try.
 void TForm1::finishApply()
 {
-    if (!m_applying)
-        return;
-    m_applying = false;
-    m_slowApply->stop();
     ui->ProgressBar1->hide();
     ui->Memo4->setReadOnly(false);
-    QApplication::restoreOverrideCursor();
     Written written;
     try {
-        written = takeResult(m_apply);
+        written = m_apply.take();
     } catch (const WriteFailure& failure) {
         showMessage(this, writeFailureMessage(failure));
         return;
@@ -450,7 +397,7 @@ void TForm1::finishApply()
 // Report: back to the last step; the page being written keeps the window here.
 void TForm1::BitBtn20Click()
 {
-    if (m_applying)
+    if (m_apply.busy())
         return;
     switchPage(ui->Panel11, ui->Panel8, stepCaption(8));
 }
@@ -474,13 +421,7 @@ void TForm1::BitBtn21Click()
 // The encoding scan writes nothing: its answer is no longer waited for.
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    if (m_applying)
-        runGuarded(this, [this] { finishApply(); });
-    if (m_scanning) {
-        m_scanning = false;
-        m_slowScan->stop();
-        m_scan->setFuture(QFuture<PageEncoding>());
-        QApplication::restoreOverrideCursor();
-    }
+    m_apply.finish();
+    m_scan.abandon();
     QWidget::closeEvent(event);
 }

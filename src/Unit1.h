@@ -1,14 +1,14 @@
 #pragma once
 
 #include "core/pageencoding.h"
+#include "core/pageindex.h"
 #include "core/wizardvalues.h"
+#include "toolkit/background.h"
 
 #include <QWidget>
 
 class QFileDialog;
-class QTimer;
 class TAboutBox;
-template <typename T> class QFutureWatcher;
 
 namespace Ui {
 class TForm1;
@@ -67,15 +67,14 @@ private:
     void switchPage(QWidget* from, QWidget* to, const QString& caption, QWidget* focus = nullptr);
 
     Ui::TForm1* ui;
-    // The page being written away from the window, and whether its outcome is still to show.
-    struct Written;
-    QFutureWatcher<Written>* m_apply;
-    bool m_applying = false;
-    QTimer* m_slowApply;
+    // The encoding scan of «Готово» and the page written by «Применить», away from the window.
+    velmarin::BackgroundWork<velmarin::PageEncoding> m_scan;
+    struct Written
+    {
+        velmarin::IndexedPage page;
+        velmarin::PageEncoding encoding;
+    };
+    velmarin::BackgroundWork<Written> m_apply;
     // The page's encoding as «Готово» found it, for which the preview was made.
     velmarin::PageEncoding m_previewEncoding;
-    // The encoding scan of «Готово», run away from the window, and whether page 11 is to follow.
-    QFutureWatcher<velmarin::PageEncoding>* m_scan;
-    bool m_scanning = false;
-    QTimer* m_slowScan;
 };
