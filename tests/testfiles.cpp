@@ -27,6 +27,18 @@ extern char** environ;
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMARIN_ASAN
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMARIN_ASAN
+#endif
+#endif
+#ifdef VELMARIN_ASAN
+#include <sanitizer/allocator_interface.h>
+#elif defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #ifdef Q_OS_LINUX
 #include <acl/libacl.h>
 #include <sys/acl.h>
@@ -54,6 +66,19 @@ QString decodePage(QByteArrayView page, const velmarin::PageEncoding& encoding)
 {
     return velmarin::decodeText(
         encoding.isUtf8() ? page.sliced(velmarin::utf8ByteOrderMark(page).size()) : page, encoding);
+}
+
+qint64 heapHeld()
+{
+#ifdef VELMARIN_ASAN
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#elif defined(__GLIBC__)
+    // Every arena's memory from the system, and the big blocks mapped one by one.
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.arena + info.hblkhd);
+#else
+    return -1;
+#endif
 }
 
 bool writeBytes(const QString& path, const QByteArray& bytes)

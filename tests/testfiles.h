@@ -21,6 +21,11 @@ bool writeBytes(const QString& path, const QByteArray& bytes);
 
 bool isRoot();
 
+// The bytes of memory this process has taken for its heap and not given back, or -1 where that
+// cannot be told. Under AddressSanitizer, which holds freed memory back for a while, the bytes
+// allocated and not freed.
+qint64 heapHeld();
+
 // Gives the file a second name; false when it cannot.
 bool hardLink(const QString& path, const QString& secondName);
 

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -102,6 +103,33 @@ private:
     FaultyDisk m_disk;
 };
 
+// Counts a widget's Show events, and tells when the first came.
+class ShowCounter : public QObject
+{
+public:
+    explicit ShowCounter(QWidget* widget) : m_widget(widget)
+    {
+        m_clock.start();
+        widget->installEventFilter(this);
+    }
+    ~ShowCounter() override { m_widget->removeEventFilter(this); }
+
+    int shows = 0;
+    qint64 firstAt = -1; // milliseconds after the counter was made
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && shows++ == 0)
+            firstAt = m_clock.elapsed();
+        return false;
+    }
+
+private:
+    QWidget* m_widget;
+    QElapsedTimer m_clock;
+};
+
 } // namespace
 
 class TestApply : public QObject
@@ -148,6 +176,7 @@ private slots:
     void closingWaitsForTheWrite();
     void buttonsWaitForTheScan();
     void quickScanStaysOnPageEleven();
+    void memoryStaysFlatPageAfterPage();
     void closingLeavesTheScan();
     void pageVanishedDuringTheScanGoesToErrorReport();
     void failedScanGoesBackToPageNine();
@@ -907,9 +936,44 @@ void TestApply::buttonsWaitForTheScan()
 void TestApply::quickScanStaysOnPageEleven()
 {
     pick(copyFixture(QStringLiteral("one-line.htm")));
-    QVERIFY(forwardTo(*m_form, 11));
-    // Page 10, kept for a slow scan, does not come up once the answer is in.
+    QVERIFY(forwardTo(*m_form, 9));
+    const ShowCounter pageTen(control(*m_form, Page[10]));
+    const ShowCounter pageEleven(control(*m_form, Page[11]));
+    control<QPushButton>(*m_form, ReadyButton)->click();
+    QTRY_COMPARE(visiblePage(*m_form), 11);
+    // Page 10, kept for a slow scan, never comes up: neither before page 11 nor once the answer
+    // is in.
     QVERIFY(!QTest::qWaitFor([&] { return visiblePage(*m_form) != 11; }, 300));
+    if (pageTen.shows > 0 && pageEleven.firstAt >= 100)
+        QSKIP("the scan took the 100 ms page 10 waits for: this machine is too busy to tell");
+    QCOMPARE(pageTen.shows, 0);
+    QCOMPARE(pageEleven.shows, 1);
+}
+
+void TestApply::memoryStaysFlatPageAfterPage()
+{
+    if (heapHeld() < 0)
+        QSKIP("this system does not tell how much memory its heap holds");
+    // Pages written one after another, as a web author works: each written, «Ещё», the next.
+    constexpr qsizetype PageSize = 4 << 20;
+    const QByteArray page = "<html><head><title>old</title></head><body>" +
+                            QByteArray(PageSize, 'x') + "</body></html>";
+    qint64 settled = 0;
+    for (int i = 0; i < 8; ++i) {
+        const QString path = m_dir->filePath(QStringLiteral("page-%1.htm").arg(i));
+        QVERIFY(writeBytes(path, page));
+        pick(path);
+        QVERIFY(forwardTo(*m_form, 11));
+        QVERIFY(apply(*m_form));
+        checkButtonsDone();
+        control<QPushButton>(*m_form, AgainButton)->click();
+        QCoreApplication::processEvents();
+        // The first pages fill the caches that stay. Six more must not hold one page more.
+        if (i == 1)
+            settled = heapHeld();
+    }
+    const qint64 grown = heapHeld() - settled;
+    QVERIFY2(grown < PageSize, qPrintable(QStringLiteral("grew by %1 bytes").arg(grown)));
 }
 
 void TestApply::closingLeavesTheScan()
