@@ -95,6 +95,7 @@ struct TForm1::Written
 {
     IndexedPage page;
     PageEncoding encoding;
+    QString caution;
 };
 
 TForm1::TForm1(QWidget* parent)
@@ -406,7 +407,8 @@ void TForm1::BitBtn19Click()
                            encoding = m_previewEncoding] {
             AppliedPage page = applyHead(path, isNew, head, encoding);
             const qsizetype mark = utf8ByteOrderMark(page.bytes).size();
-            return Written{indexPage(std::move(page.bytes), mark, page.encoding), page.encoding};
+            return Written{indexPage(std::move(page.bytes), mark, page.encoding), page.encoding,
+                           page.caution};
         }));
 }
 
@@ -445,6 +447,8 @@ void TForm1::finishApply()
     ui->BitBtn20->hide();
     ui->BitBtn19->hide();
     ui->BitBtn21->show();
+    if (!written.caution.isEmpty())
+        showMessage(this, written.caution);
 }
 
 // Report: back to the last step; the page being written keeps the window here.

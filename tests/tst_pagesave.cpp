@@ -139,6 +139,7 @@ private slots:
     void fullDisk_data();
     void fullDisk();
     void saysWhenFileSystemIsReadOnly();
+    void saysWhenTheFolderIsNotSynced();
     void withstandsOtherPrograms_data();
     void withstandsOtherPrograms();
     void waitsForNoOtherWriter();
@@ -863,6 +864,34 @@ void TestPageSave::fullDisk()
     QCOMPARE(identityOf(page).inode, inode);
     QCOMPARE(filesIn(disk.filePath(QString())), QStringList{"page.htm"});
     QCOMPARE(backups(), QStringList());
+}
+
+// A folder that may be written and searched but not read cannot be synced after the rename: the
+// page is written, and the user is told that a power cut may still bring the old one back.
+void TestPageSave::saysWhenTheFolderIsNotSynced()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("the folder's modes are Unix ones");
+#else
+    if (isRoot())
+        QSKIP("root reads every folder");
+    const QString site = m_dir->filePath(QStringLiteral("site"));
+    QVERIFY(QDir().mkpath(site));
+    const QString page = site + QStringLiteral("/index.htm");
+    QVERIFY(writeBytes(page, Old));
+    QVERIFY(::chmod(QFile::encodeName(site).constData(), 0300) == 0);
+
+    const QString caution = saveFileSafely(page, New);
+
+    QVERIFY(::chmod(QFile::encodeName(site).constData(), 0700) == 0);
+    QCOMPARE(bytesOf(page), New);
+    QCOMPARE(caution, QStringLiteral("Файл \"%1\" записан, но система не подтвердила, что папка "
+                                     "с ним сохранена на диске: при внезапном отключении питания "
+                                     "на его месте может снова оказаться прежний файл. Папку "
+                                     "нельзя открыть для чтения.")
+                          .arg(page));
+    QCOMPARE(saveFileSafely(page, Old), QString());
+#endif
 }
 
 void TestPageSave::saysWhenFileSystemIsReadOnly()

@@ -107,7 +107,7 @@ struct PageFile::Private
     fs::FileState state;
 
     void checkUnchanged() const;
-    bool replace(QByteArrayView bytes);
+    bool replace(QByteArrayView bytes, QString& caution);
     Backup makeBackup() const;
     int cutTo(qint64 size) const;
     void writeInPlace(QByteArrayView bytes);
@@ -177,13 +177,15 @@ QByteArray PageFile::read(qsizetype room, const std::function<void(QByteArrayVie
     return buffer;
 }
 
-void PageFile::write(QByteArrayView bytes)
+QString PageFile::write(QByteArrayView bytes)
 {
     fs::reach(fs::Moment::WriteBegins);
+    QString caution;
     if (d->state.links == 1 && d->state.ownerKeepable && !d->state.ownAttributes &&
-        d->replace(bytes))
-        return;
+        d->replace(bytes, caution))
+        return caution;
     d->writeInPlace(bytes);
+    return caution;
 }
 
 // Nothing is written where the page's name no longer names the file read, or the file changed
@@ -208,7 +210,7 @@ void PageFile::Private::checkUnchanged() const
 // Replaces the page in one step. False where the new file would not be the same to its users or
 // the disk has no room for it: the page is then untouched, to be written in place. Any other
 // failure throws.
-bool PageFile::Private::replace(QByteArrayView bytes)
+bool PageFile::Private::replace(QByteArrayView bytes, QString& caution)
 {
     fs::NewFile fresh;
     if (fs::createTemporary(entry.folder, entry.name, fresh) != 0)
@@ -218,8 +220,9 @@ bool PageFile::Private::replace(QByteArrayView bytes)
         return false;
     qint64 written = 0;
     int error = writeAll(fresh.file, bytes, 0, written);
+    // Its owner, mode and access list were set: they are synced too.
     if (!error)
-        error = fs::syncData(fresh.file);
+        error = fs::sync(fresh.file);
     if (isNoRoom(error))
         return false;
     if (error)
@@ -227,7 +230,14 @@ bool PageFile::Private::replace(QByteArrayView bytes)
     checkUnchanged();
     if (const int replaceError = fs::replaceEntry(entry, fresh, file))
         refuseFor(shown, replaceError);
-    fs::syncFolder(entry.folder);
+    // A folder one may search but not read cannot be opened to be synced.
+    if (const int syncError = fs::syncFolder(entry.folder))
+        caution =
+            QStringLiteral("Файл \"%1\" записан, но система не подтвердила, что папка с ним "
+                           "сохранена на диске: при внезапном отключении питания на его "
+                           "месте может снова оказаться прежний файл. %2")
+                .arg(shown, syncError == EACCES ? QStringLiteral("Папку нельзя открыть для чтения.")
+                                                : reasonText(syncError));
     return true;
 }
 
@@ -263,12 +273,14 @@ Backup PageFile::Private::makeBackup() const
     }
     int error = copyBytes(file, backup.file, state.size);
     if (!error)
-        error = fs::syncData(backup.file);
+        error = fs::sync(backup.file);
+    // The page is not touched before its copy would outlast a power cut.
+    if (!error)
+        error = fs::syncFolder(backup.folder);
     if (error) {
         backup.remove();
         refuseFor(shown, error, noBackup);
     }
-    fs::syncFolder(backup.folder);
     backup.shown = QDir::toNativeSeparators(folder + u'/' + backup.name);
     return backup;
 }
@@ -335,9 +347,9 @@ QString PageFile::Private::restore(const Backup& backup, qint64 written) const
         .arg(backup.shown);
 }
 
-void saveFileSafely(const QString& path, QByteArrayView bytes)
+QString saveFileSafely(const QString& path, QByteArrayView bytes)
 {
-    PageFile(path).write(bytes);
+    return PageFile(path).write(bytes);
 }
 
 QString backupFolder()
