@@ -64,6 +64,7 @@ private:
     void BitBtn20Click(); // «Назад» on the report page
     void BitBtn21Click(); // «Ещё»
 
+    void tellLeftCopies(const QString& page = {});
     void switchPage(QWidget* from, QWidget* to, const QString& caption, QWidget* focus = nullptr);
 
     Ui::TForm1* ui;

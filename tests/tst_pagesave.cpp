@@ -5,6 +5,7 @@
 #include "mock/faultydisk.h"
 #include "testfiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -593,7 +594,8 @@ void TestPageSave::shortWriteLeavesOldFile()
 
     ChildSetting limited;
     limited.home = home;
-    limited.fileSizeLimit = Old.size() + 100;
+    // Room for the backup copy and its record, not for the new page.
+    limited.fileSizeLimit = 1024;
     const ChildReport report = runChild({"save", page}, limited, QByteArray(4096, 'n'));
 
     QCOMPARE(report.exitCode, 0);
@@ -651,8 +653,13 @@ void TestPageSave::restoresPageWhenWriteFails()
         QVERIFY(bytesOf(page).startsWith(Old));
     else
         QCOMPARE(bytesOf(page), Old);
-    QCOMPARE(backups().size(), 1);
-    const QString backup = QDir::toNativeSeparators(backupFolder() + u'/' + backups().first());
+    // The copy stays, named in the message; its record only where the page is not the old one
+    // again, for the next start to find.
+    QStringList copies = backups();
+    QCOMPARE(copies.removeAll(copies.value(0) + QStringLiteral(".record")),
+             truncationFails ? 1 : 0);
+    QCOMPARE(copies.size(), 1);
+    const QString backup = QDir::toNativeSeparators(backupFolder() + u'/' + copies.first());
     QCOMPARE(reason, QStringLiteral("Ошибка ввода-вывода: диск или носитель неисправен.\n") +
                          restore.arg(backup));
     QCOMPARE(bytesOf(backup), Old);
@@ -779,8 +786,13 @@ void TestPageSave::takesTheNextFreeBackupName()
     // Every name the copy could have within the next seconds is taken.
     QStringList taken;
     const QDateTime now = QDateTime::currentDateTime();
+    // The copy's name holds a mark of the page's folder.
+    const QString mark = QString::fromLatin1(
+        QCryptographicHash::hash(m_dir->path().toUtf8(), QCryptographicHash::Sha256)
+            .toHex()
+            .left(8));
     for (int second = 0; second < 3; ++second) {
-        taken << QStringLiteral("page.htm.") +
+        taken << QStringLiteral("page.htm.") + mark + u'.' +
                      now.addSecs(second).toString(QStringLiteral("yyyyMMdd-HHmmss"));
         QVERIFY(writeBytes(backupFolder() + u'/' + taken.last(), "earlier"));
     }
@@ -797,6 +809,7 @@ void TestPageSave::takesTheNextFreeBackupName()
         QVERIFY(fresh.removeOne(name));
         QCOMPARE(bytesOf(backupFolder() + u'/' + name), QByteArray("earlier"));
     }
+    // The copy of this failed write, whose page is the old one again: its record is gone.
     QCOMPARE(fresh.size(), 1);
     QVERIFY2(taken.contains(fresh.first().chopped(2)) && fresh.first().endsWith(u"-1"),
              qPrintable(fresh.first()));
