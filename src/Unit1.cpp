@@ -5,6 +5,7 @@
 #include "core/buildsettings.h"
 #include "core/failure.h"
 #include "core/headblock.h"
+#include "core/journal.h"
 #include "core/pagefile.h"
 #include "core/text.h"
 #include "toolkit/accessibility.h"
@@ -166,6 +167,8 @@ TForm1::TForm1(QWidget* parent)
     }
     FormCreate();
     AboutBox = new TAboutBox(this);
+    // Once the window shows.
+    QTimer::singleShot(0, this, [this] { tellLeftCopies(); });
 }
 
 TForm1::~TForm1()
@@ -236,6 +239,7 @@ void TForm1::BitBtn2Click()
         showMessage(this, QStringLiteral("Файл не выбран или отсутствует"));
         return;
     }
+    tellLeftCopies(FileName);
     switchPage(ui->Panel1, ui->Panel2, stepCaption(2), ui->LabeledEdit2);
 }
 
@@ -358,7 +362,8 @@ void TForm1::BitBtn19Click()
                    encoding = m_previewEncoding] {
         AppliedPage page = applyHead(path, isNew, head, encoding);
         const qsizetype mark = utf8ByteOrderMark(page.bytes).size();
-        return Written{indexPage(std::move(page.bytes), mark, page.encoding), page.encoding};
+        return Written{indexPage(std::move(page.bytes), mark, page.encoding), page.encoding,
+                       page.caution};
     });
 }
 
@@ -392,6 +397,8 @@ void TForm1::finishApply()
     ui->BitBtn20->hide();
     ui->BitBtn19->hide();
     ui->BitBtn21->show();
+    if (!written.caution.isEmpty())
+        showMessage(this, written.caution);
 }
 
 // Report: back to the last step; the page being written keeps the window here.
@@ -415,6 +422,21 @@ void TForm1::BitBtn21Click()
     ui->Memo4->setAccessibleName(QStringLiteral("META-теги страницы"));
     ui->PageView1->hide();
     ui->PageView1->clear();
+}
+
+// Copies left by writes cut short, of every page or of the one chosen: the user is told, and a
+// page cut short is put back if he agrees, as Enter does.
+void TForm1::tellLeftCopies(const QString& page)
+{
+    for (const LeftCopy& left : leftCopies(page)) {
+        runGuarded(this, [this, &left] {
+            if (left.page != LeftCopy::Page::CutShort)
+                showMessage(this, leftCopyMessage(left));
+            else if (askQuestion(this, leftCopyMessage(left), QStringLiteral("Восстановить"),
+                                 QStringLiteral("Не восстанавливать")))
+                restoreLeftCopy(left);
+        });
+    }
 }
 
 // Closing while a page is written: the write ends first, so nothing is left half-written.

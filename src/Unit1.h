@@ -64,6 +64,7 @@ private:
     void BitBtn20Click(); // «Назад» on the report page
     void BitBtn21Click(); // «Ещё»
 
+    void tellLeftCopies(const QString& page = {});
     void switchPage(QWidget* from, QWidget* to, const QString& caption, QWidget* focus = nullptr);
 
     Ui::TForm1* ui;
@@ -73,6 +74,8 @@ private:
     {
         velmarin::IndexedPage page;
         velmarin::PageEncoding encoding;
+        // Written, but with a word for the user (it may not outlast a power cut).
+        QString caution;
     };
     velmarin::BackgroundWork<Written> m_apply;
     // The page's encoding as «Готово» found it, for which the preview was made.

@@ -9,6 +9,7 @@
 //   --user UID               the user, real, effective and saved
 //   --home DIR               HOME, under which the cache and its backup copies go
 //   --file-size-limit BYTES  RLIMIT_FSIZE, SIGXFSZ ignored: writes past it come up short
+//   --killed-at BYTES        SIGKILL as a write to the saved page's file passes that byte
 //   --name NAME              the application name the cache folder is named after
 //   --test-mode              QStandardPaths' test mode, as in the test that starts it
 //
@@ -28,6 +29,7 @@
 
 #include "core/failure.h"
 #include "core/pagesave.h"
+#include "mock/faultydisk.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -136,6 +138,7 @@ int main(int argc, char* argv[])
     long group = -1;
     const char* home = nullptr;
     long long fileSizeLimit = -1;
+    long long killedAt = -1;
     const char* name = nullptr;
     bool testMode = false;
     int at = 1;
@@ -156,6 +159,8 @@ int main(int argc, char* argv[])
             home = value;
         else if (std::strcmp(option, "--file-size-limit") == 0)
             fileSizeLimit = std::strtoll(value, nullptr, 10);
+        else if (std::strcmp(option, "--killed-at") == 0)
+            killedAt = std::strtoll(value, nullptr, 10);
         else if (std::strcmp(option, "--name") == 0)
             name = value;
         else
@@ -196,6 +201,9 @@ int main(int argc, char* argv[])
     if (name)
         QCoreApplication::setApplicationName(QString::fromLocal8Bit(name));
     QStandardPaths::setTestModeEnabled(testMode);
+    FaultyDisk disk;
+    if (killedAt >= 0)
+        disk.killAt(QFile::decodeName(argv[at + 1]), killedAt);
     const QByteArray report = operation->run(argv + at + 1);
     const bool sent = std::fwrite(report.constData(), 1, size_t(report.size()), stdout) ==
                           size_t(report.size()) &&

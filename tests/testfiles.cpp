@@ -225,6 +225,8 @@ ChildReport runChild(const QStringList& operation, const ChildSetting& setting,
         arguments << "--home" << setting.home;
     if (setting.fileSizeLimit >= 0)
         arguments << "--file-size-limit" << QString::number(setting.fileSizeLimit);
+    if (setting.killedAt >= 0)
+        arguments << "--killed-at" << QString::number(setting.killedAt);
     arguments << "--name" << QCoreApplication::applicationName();
     if (QStandardPaths::isTestModeEnabled())
         arguments << "--test-mode";

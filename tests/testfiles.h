@@ -71,13 +71,15 @@ bool giveTo(const QString& path, uint owner, uint group);
 
 #ifdef Q_OS_UNIX
 // How a test child runs: as another user (with that group as its only one) where owner is set,
-// with HOME moved (where the backup copies go), with a limit on the size of its files.
+// with HOME moved (where the backup copies go), with a limit on the size of its files, or killed
+// part-way through writing its page.
 struct ChildSetting
 {
     int owner = -1;
     int group = -1;
     QString home;
     qint64 fileSizeLimit = -1; // SIGXFSZ ignored: writes past it come up short
+    qint64 killedAt = -1;      // SIGKILL as a write to the saved page passes that byte
 };
 
 // What a test child reported and how it ended: its exit code, or -1 when it was killed or could

@@ -170,6 +170,8 @@ private slots:
     void fifoNeverFreezesTheWindow();
     void fullDiskLeavesOldFile();
     void failedWriteSaysWhyAndWhereTheBackupIs();
+    void putsBackAPageCutShort_data();
+    void putsBackAPageCutShort();
     void unwritableNewFileGoesToErrorReport();
     void buttonsWaitForTheWrite();
     void closingWaitsForTheWrite_data();
@@ -794,6 +796,53 @@ void TestApply::fullDiskLeavesOldFile()
     QCOMPARE(QDir(disk.filePath(QString())).entryList(QDir::Files | QDir::Hidden, QDir::Name),
              (QStringList{"filler", "page.htm"}));
     checkButtonsReady();
+}
+
+void TestApply::putsBackAPageCutShort_data()
+{
+    QTest::addColumn<bool>("atStepOne");
+    QTest::newRow("at the next start") << false;
+    QTest::newRow("not at the start, when chosen at step 1") << true;
+}
+
+// A write in place killed half-way: the next start tells which page and puts it back on Enter.
+void TestApply::putsBackAPageCutShort()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("the write is cut short by a killed child");
+#else
+    QFETCH(bool, atStepOne);
+    const QString page = copyFixture(QStringLiteral("one-line.htm"));
+    const QString second = m_dir->filePath(QStringLiteral("second.htm"));
+    QVERIFY(hardLink(page, second));
+    const QByteArray old = bytesOf(page);
+    ChildSetting killed;
+    killed.killedAt = old.size() / 2;
+    QCOMPARE(runChild({"save", page}, killed, QByteArray(old.size() * 2, 'n')).exitCode, -1);
+    const QByteArray cut = bytesOf(page);
+    QVERIFY(cut != old);
+
+    ModalAnswers answers(atStepOne ? QList{ModalAnswers::keyClick(Qt::Key_Escape),
+                                           ModalAnswers::keyClick(Qt::Key_Return)}
+                                   : QList{ModalAnswers::keyClick(Qt::Key_Return)});
+    m_form = std::make_unique<TForm1>();
+    m_form->show();
+    QTRY_COMPARE(answers.seen.size(), 1);
+    if (atStepOne) {
+        QCOMPARE(bytesOf(page), cut);
+        pick(page);
+        control<QAbstractButton>(*m_form, ForwardButton[1])->click();
+        QTRY_COMPARE(answers.seen.size(), 2);
+    }
+
+    const SeenDialog& asked = answers.seen.last();
+    QCOMPARE(asked.icon, QMessageBox::Question);
+    QVERIFY2(asked.text.startsWith(QStringLiteral("Запись страницы \"%1\" ").arg(page)),
+             qPrintable(asked.text));
+    QCOMPARE(bytesOf(page), old);
+    QCOMPARE(bytesOf(second), old);
+    QCOMPARE(QDir(backupFolder()).entryList(QDir::Files), QStringList());
+#endif
 }
 
 void TestApply::failedWriteSaysWhyAndWhereTheBackupIs()

@@ -5,6 +5,7 @@
 #include "mock/faultydisk.h"
 #include "testfiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -139,6 +140,7 @@ private slots:
     void fullDisk_data();
     void fullDisk();
     void saysWhenFileSystemIsReadOnly();
+    void saysWhenTheFolderIsNotSynced();
     void withstandsOtherPrograms_data();
     void withstandsOtherPrograms();
     void waitsForNoOtherWriter();
@@ -592,7 +594,8 @@ void TestPageSave::shortWriteLeavesOldFile()
 
     ChildSetting limited;
     limited.home = home;
-    limited.fileSizeLimit = Old.size() + 100;
+    // Room for the backup copy and its record, not for the new page.
+    limited.fileSizeLimit = 1024;
     const ChildReport report = runChild({"save", page}, limited, QByteArray(4096, 'n'));
 
     QCOMPARE(report.exitCode, 0);
@@ -650,8 +653,13 @@ void TestPageSave::restoresPageWhenWriteFails()
         QVERIFY(bytesOf(page).startsWith(Old));
     else
         QCOMPARE(bytesOf(page), Old);
-    QCOMPARE(backups().size(), 1);
-    const QString backup = QDir::toNativeSeparators(backupFolder() + u'/' + backups().first());
+    // The copy stays, named in the message; its record only where the page is not the old one
+    // again, for the next start to find.
+    QStringList copies = backups();
+    QCOMPARE(copies.removeAll(copies.value(0) + QStringLiteral(".record")),
+             truncationFails ? 1 : 0);
+    QCOMPARE(copies.size(), 1);
+    const QString backup = QDir::toNativeSeparators(backupFolder() + u'/' + copies.first());
     QCOMPARE(reason, QStringLiteral("Ошибка ввода-вывода: диск или носитель неисправен.\n") +
                          restore.arg(backup));
     QCOMPARE(bytesOf(backup), Old);
@@ -778,8 +786,13 @@ void TestPageSave::takesTheNextFreeBackupName()
     // Every name the copy could have within the next seconds is taken.
     QStringList taken;
     const QDateTime now = QDateTime::currentDateTime();
+    // The copy's name holds a mark of the page's folder.
+    const QString mark = QString::fromLatin1(
+        QCryptographicHash::hash(m_dir->path().toUtf8(), QCryptographicHash::Sha256)
+            .toHex()
+            .left(8));
     for (int second = 0; second < 3; ++second) {
-        taken << QStringLiteral("page.htm.") +
+        taken << QStringLiteral("page.htm.") + mark + u'.' +
                      now.addSecs(second).toString(QStringLiteral("yyyyMMdd-HHmmss"));
         QVERIFY(writeBytes(backupFolder() + u'/' + taken.last(), "earlier"));
     }
@@ -796,6 +809,7 @@ void TestPageSave::takesTheNextFreeBackupName()
         QVERIFY(fresh.removeOne(name));
         QCOMPARE(bytesOf(backupFolder() + u'/' + name), QByteArray("earlier"));
     }
+    // The copy of this failed write, whose page is the old one again: its record is gone.
     QCOMPARE(fresh.size(), 1);
     QVERIFY2(taken.contains(fresh.first().chopped(2)) && fresh.first().endsWith(u"-1"),
              qPrintable(fresh.first()));
@@ -863,6 +877,34 @@ void TestPageSave::fullDisk()
     QCOMPARE(identityOf(page).inode, inode);
     QCOMPARE(filesIn(disk.filePath(QString())), QStringList{"page.htm"});
     QCOMPARE(backups(), QStringList());
+}
+
+// A folder that may be written and searched but not read cannot be synced after the rename: the
+// page is written, and the user is told that a power cut may still bring the old one back.
+void TestPageSave::saysWhenTheFolderIsNotSynced()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("the folder's modes are Unix ones");
+#else
+    if (isRoot())
+        QSKIP("root reads every folder");
+    const QString site = m_dir->filePath(QStringLiteral("site"));
+    QVERIFY(QDir().mkpath(site));
+    const QString page = site + QStringLiteral("/index.htm");
+    QVERIFY(writeBytes(page, Old));
+    QVERIFY(::chmod(QFile::encodeName(site).constData(), 0300) == 0);
+
+    const QString caution = saveFileSafely(page, New);
+
+    QVERIFY(::chmod(QFile::encodeName(site).constData(), 0700) == 0);
+    QCOMPARE(bytesOf(page), New);
+    QCOMPARE(caution, QStringLiteral("Файл \"%1\" записан, но система не подтвердила, что папка "
+                                     "с ним сохранена на диске: при внезапном отключении питания "
+                                     "на его месте может снова оказаться прежний файл. Папку "
+                                     "нельзя открыть для чтения.")
+                          .arg(page));
+    QCOMPARE(saveFileSafely(page, Old), QString());
+#endif
 }
 
 void TestPageSave::saysWhenFileSystemIsReadOnly()

@@ -72,9 +72,9 @@ AppliedPage applyHead(const QString& path, bool isNewFile, const QString& headTe
     const PageEncoding encoding = namedEncoding(headText);
     requireWritable(encoding, path);
     if (isNewFile) {
-        const AppliedPage page{newPage(headText, encoding), encoding};
+        AppliedPage page{newPage(headText, encoding), encoding, {}};
         try {
-            saveFileSafely(path, page.bytes);
+            page.caution = saveFileSafely(path, page.bytes);
         } catch (const WriteFailure& failure) {
             // The program's own message is for an existing page that could not be written; a
             // new file's failure goes to the error report, as any other does.
@@ -107,8 +107,8 @@ AppliedPage applyHead(const QString& path, bool isNewFile, const QString& headTe
                            "Ничего не записано. Нажмите «Назад» и «Готово» ещё раз, чтобы "
                            "заголовок был составлен для новой кодировки.")
                 .arg(sniffer.result().label(), previewEncoding.label()));
-    const AppliedPage page{spliceEncodedHead(head, std::move(buffer), room), encoding};
-    file.write(page.bytes);
+    AppliedPage page{spliceEncodedHead(head, std::move(buffer), room), encoding, {}};
+    page.caution = file.write(page.bytes);
     return page;
 }
 

@@ -14,6 +14,8 @@ struct AppliedPage
 {
     QByteArray bytes;
     PageEncoding encoding;
+    // Why the page, though written, may not outlast a power cut; empty where it will.
+    QString caution;
 };
 
 // The encoding the head block names for the page chosen on page 1: the one the page declares,

@@ -19,9 +19,9 @@ class Faults
 public:
     virtual ~Faults() = default;
 
-    // Before size bytes are written at the offset: how many of them reach the file, and the
-    // errno the write then ends with (0 for none).
-    virtual int write(const Handle& file, qint64 offset, qint64& size);
+    // Before the size bytes of data are written at the offset: how many of them reach the file,
+    // and the errno the write then ends with (0 for none).
+    virtual int write(const Handle& file, const char* data, qint64 offset, qint64& size);
     // The errno a truncation of the file fails with, 0 where it goes ahead.
     virtual int truncate(const Handle& file);
     virtual void reached(Moment moment);

@@ -16,7 +16,7 @@ std::atomic<Faults*> faultsInPlace{nullptr};
 
 } // namespace
 
-int Faults::write(const Handle&, qint64, qint64&)
+int Faults::write(const Handle&, const char*, qint64, qint64&)
 {
     return 0;
 }
@@ -48,7 +48,7 @@ int writeAt(const Handle& file, const char* data, qint64 size, qint64 offset, qi
 {
     Faults* const faults = Faults::instance();
     qint64 through = size;
-    const int fault = faults ? faults->write(file, offset, through) : 0;
+    const int fault = faults ? faults->write(file, data, offset, through) : 0;
     const int error = systemWriteAt(file, data, qBound<qint64>(0, through, size), offset, written);
     return error ? error : fault;
 }

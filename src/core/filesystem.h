@@ -134,13 +134,16 @@ int systemWriteAt(const Handle& file, const char* data, qint64 size, qint64 offs
                   qint64& written);
 int systemTruncate(const Handle& file, qint64 size);
 int syncData(const Handle& file);
+// Syncs the file's owner, mode and access list with its bytes.
+int sync(const Handle& file);
 
 // Reserves room for the size, so that a full disk shows before the file changes. Where the file
 // system cannot tell, 0.
 int reserveSpace(const Handle& file, qint64 size);
 
-// Makes the folder's changed entries last; done as far as it can be.
-void syncFolder(const Handle& folder);
+// Makes the folder's changed entries last: 0, or why they may not outlast a power cut (EACCES
+// for a folder that may be searched but not read). Where the system keeps folders itself, 0.
+int syncFolder(const Handle& folder);
 
 // A new file made for this process; its name stays empty while it has none.
 struct NewFile

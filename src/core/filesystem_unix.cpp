@@ -111,6 +111,9 @@ int walk(const QString& path, Last last, Entry& entry, LinkOwner& refused)
         if (error == ENOENT && last == Last::Make) {
             if (::mkdirat(fd(folder), nameOf(name).constData(), 0700) != 0 && errno != EEXIST)
                 return errno;
+            // The new folder lasts only once its parent is synced.
+            if (const int unsynced = syncFolder(folder))
+                return unsynced;
             error = openPath(fd(folder), nameOf(name), O_PATH | O_NOFOLLOW, found);
         }
         if (error)
@@ -258,18 +261,23 @@ int syncData(const Handle& file)
     return ::fdatasync(fd(file)) == 0 ? 0 : errno;
 }
 
+int sync(const Handle& file)
+{
+    return ::fsync(fd(file)) == 0 ? 0 : errno;
+}
+
 int reserveSpace(const Handle& file, qint64 size)
 {
     const int error = ::posix_fallocate(fd(file), 0, off_t(size));
     return error == EINVAL || error == EOPNOTSUPP ? 0 : error;
 }
 
-void syncFolder(const Handle& folder)
+int syncFolder(const Handle& folder)
 {
-    // A folder one may search but not list cannot be opened for syncing; it is then left as is.
     Handle listed;
-    if (openPath(AT_FDCWD, procPath(folder), O_RDONLY | O_DIRECTORY, listed) == 0)
-        ::fsync(fd(listed));
+    if (const int error = openPath(AT_FDCWD, procPath(folder), O_RDONLY | O_DIRECTORY, listed))
+        return error;
+    return ::fsync(fd(listed)) == 0 ? 0 : errno;
 }
 
 int createTemporary(const Handle& folder, const QString& beside, NewFile& fresh)

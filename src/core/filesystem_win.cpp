@@ -459,12 +459,20 @@ int syncData(const Handle& file)
     return ::FlushFileBuffers(handleOf(file)) ? 0 : lastError();
 }
 
+int sync(const Handle& file)
+{
+    return syncData(file);
+}
+
 int reserveSpace(const Handle&, qint64)
 {
     return 0;
 }
 
-void syncFolder(const Handle&) {}
+int syncFolder(const Handle&)
+{
+    return 0;
+}
 
 int createTemporary(const Handle& folder, const QString& beside, NewFile& fresh)
 {

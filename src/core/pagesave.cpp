@@ -3,8 +3,10 @@
 #include "core/failure.h"
 #include "core/faults.h"
 #include "core/filesystem.h"
+#include "core/journal.h"
 #include "core/reasons.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QScopeGuard>
@@ -86,7 +88,7 @@ bool sameBytes(const fs::Handle& a, const fs::Handle& b, qint64 size)
     return true;
 }
 
-// The copy of a page's old bytes while it is written in place.
+// The copy of a page's old bytes while it is written in place, and its record.
 struct Backup
 {
     fs::Handle folder;
@@ -94,21 +96,53 @@ struct Backup
     fs::Handle file;
     QString shown;
 
-    void remove() { fs::removeFile(folder, name); }
+    QString recordName() const { return JournalRecord::recordName(name); }
+    // The copy goes first: a record without its copy is of a page found whole.
+    void remove()
+    {
+        fs::removeFile(folder, name);
+        fs::removeFile(folder, recordName());
+    }
 };
+
+// A short mark of the folder a page is in, so that the copies of two pages of one name in two
+// folders are told apart.
+QString folderMark(const QString& fullPath)
+{
+    const QByteArray folder = QFileInfo(fullPath).path().toUtf8();
+    return QString::fromLatin1(
+        QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(8));
+}
+
+// Writes the whole record into a new file of the folder and syncs it.
+int writeRecord(const fs::Handle& folder, const QString& name, const JournalRecord& record)
+{
+    fs::Handle file;
+    if (const int error = fs::createFile(folder, name, true, file))
+        return error;
+    const QByteArray text = record.encoded();
+    qint64 written = 0;
+    int error = fs::writeAt(file, text.constData(), text.size(), 0, written);
+    if (!error)
+        error = fs::sync(file);
+    if (error)
+        fs::removeFile(folder, name);
+    return error;
+}
 
 } // namespace
 
 struct PageFile::Private
 {
     QString shown;
+    QString fullPath;
     fs::Entry entry;
     fs::Handle file;
     fs::FileState state;
 
     void checkUnchanged() const;
-    bool replace(QByteArrayView bytes);
-    Backup makeBackup() const;
+    bool replace(QByteArrayView bytes, QString& caution);
+    Backup makeBackup(QByteArrayView bytes) const;
     int cutTo(qint64 size) const;
     void writeInPlace(QByteArrayView bytes);
     QString restore(const Backup& backup, qint64 written) const;
@@ -117,6 +151,7 @@ struct PageFile::Private
 PageFile::PageFile(const QString& path) : d(std::make_unique<Private>())
 {
     d->shown = QDir::toNativeSeparators(path);
+    d->fullPath = QFileInfo(path).absoluteFilePath();
     fs::LinkOwner link;
     if (const int error = fs::findFile(path, d->entry, link)) {
         if (error == fs::LinkRefused)
@@ -177,13 +212,15 @@ QByteArray PageFile::read(qsizetype room, const std::function<void(QByteArrayVie
     return buffer;
 }
 
-void PageFile::write(QByteArrayView bytes)
+QString PageFile::write(QByteArrayView bytes)
 {
     fs::reach(fs::Moment::WriteBegins);
+    QString caution;
     if (d->state.links == 1 && d->state.ownerKeepable && !d->state.ownAttributes &&
-        d->replace(bytes))
-        return;
+        d->replace(bytes, caution))
+        return caution;
     d->writeInPlace(bytes);
+    return caution;
 }
 
 // Nothing is written where the page's name no longer names the file read, or the file changed
@@ -208,7 +245,7 @@ void PageFile::Private::checkUnchanged() const
 // Replaces the page in one step. False where the new file would not be the same to its users or
 // the disk has no room for it: the page is then untouched, to be written in place. Any other
 // failure throws.
-bool PageFile::Private::replace(QByteArrayView bytes)
+bool PageFile::Private::replace(QByteArrayView bytes, QString& caution)
 {
     fs::NewFile fresh;
     if (fs::createTemporary(entry.folder, entry.name, fresh) != 0)
@@ -218,8 +255,9 @@ bool PageFile::Private::replace(QByteArrayView bytes)
         return false;
     qint64 written = 0;
     int error = writeAll(fresh.file, bytes, 0, written);
+    // Its owner, mode and access list were set: they are synced too.
     if (!error)
-        error = fs::syncData(fresh.file);
+        error = fs::sync(fresh.file);
     if (isNoRoom(error))
         return false;
     if (error)
@@ -227,12 +265,20 @@ bool PageFile::Private::replace(QByteArrayView bytes)
     checkUnchanged();
     if (const int replaceError = fs::replaceEntry(entry, fresh, file))
         refuseFor(shown, replaceError);
-    fs::syncFolder(entry.folder);
+    // A folder one may search but not read cannot be opened to be synced.
+    if (const int syncError = fs::syncFolder(entry.folder))
+        caution =
+            QStringLiteral("Файл \"%1\" записан, но система не подтвердила, что папка с ним "
+                           "сохранена на диске: при внезапном отключении питания на его "
+                           "месте может снова оказаться прежний файл. %2")
+                .arg(shown, syncError == EACCES ? QStringLiteral("Папку нельзя открыть для чтения.")
+                                                : reasonText(syncError));
     return true;
 }
 
-// A synced copy of the page's old bytes in the backup folder, named after the page and the time.
-Backup PageFile::Private::makeBackup() const
+// A synced copy of the page's old bytes in the backup folder, named after the page, its folder
+// and the time, and its synced record of what is about to be written.
+Backup PageFile::Private::makeBackup(QByteArrayView bytes) const
 {
     Backup backup;
     const QString folder = backupFolder();
@@ -253,22 +299,40 @@ Backup PageFile::Private::makeBackup() const
                               "и файл не записан.")
                    .arg(QDir::toNativeSeparators(folder)));
     // A name taken, by a copy kept from a failed write within the same second, is passed over.
-    const QString stem = entry.name + u'.' +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString stem = entry.name + u'.' + folderMark(fullPath) + u'.' +
+                         now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (int n = 0; !backup.file.isOpen(); ++n) {
         backup.name = n ? stem + u'-' + QString::number(n) : stem;
+        fs::FileState taken;
+        // Nor is one whose record is left without it.
+        if (fs::entryState(backup.folder, backup.recordName(), taken) == 0)
+            continue;
         const int error = fs::createFile(backup.folder, backup.name, true, backup.file);
         if (error && error != EEXIST)
             refuseFor(shown, error, noBackup);
     }
     int error = copyBytes(file, backup.file, state.size);
     if (!error)
-        error = fs::syncData(backup.file);
+        error = fs::sync(backup.file);
+    JournalRecord record;
+    record.page = fullPath;
+    record.device = state.device;
+    record.inode = state.inode;
+    record.oldSize = state.size;
+    record.oldModified = state.modified;
+    record.newSize = bytes.size();
+    record.newHash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    record.started = now;
+    if (!error)
+        error = writeRecord(backup.folder, backup.recordName(), record);
+    // The page is not touched before its copy and record would outlast a power cut.
+    if (!error)
+        error = fs::syncFolder(backup.folder);
     if (error) {
         backup.remove();
         refuseFor(shown, error, noBackup);
     }
-    fs::syncFolder(backup.folder);
     backup.shown = QDir::toNativeSeparators(folder + u'/' + backup.name);
     return backup;
 }
@@ -286,7 +350,7 @@ void PageFile::Private::writeInPlace(QByteArrayView bytes)
 {
     // Checked before the backup copy is made, and again once it is, before the first byte.
     checkUnchanged();
-    Backup backup = makeBackup();
+    Backup backup = makeBackup(bytes);
     try {
         checkUnchanged();
     } catch (const WriteFailure&) {
@@ -321,10 +385,13 @@ QString PageFile::Private::restore(const Backup& backup, qint64 written) const
     const bool synced = fs::syncData(file) == 0;
     fs::FileState now;
     if (wroteBack && cut && synced && fs::stateOf(file, now) == 0 && now.size == state.size &&
-        sameBytes(file, backup.file, state.size))
+        sameBytes(file, backup.file, state.size)) {
+        // The page needs nothing more at the next start; the copy stays, as the message says.
+        fs::removeFile(backup.folder, backup.recordName());
         return QStringLiteral("Прежнее содержимое файла восстановлено; его копия сохранена в "
                               "\"%1\".")
             .arg(backup.shown);
+    }
     if (wroteBack && synced && !cut)
         return QStringLiteral("Прежнее содержимое файла записано обратно, но вернуть файлу "
                               "прежний размер не удалось: в его конце могли остаться лишние байты. "
@@ -335,9 +402,52 @@ QString PageFile::Private::restore(const Backup& backup, qint64 written) const
         .arg(backup.shown);
 }
 
-void saveFileSafely(const QString& path, QByteArrayView bytes)
+void restoreLeftCopy(const LeftCopy& left)
 {
-    PageFile(path).write(bytes);
+    const QString shown = QDir::toNativeSeparators(left.record.page);
+    const QString kept = QStringLiteral("Копия прежнего содержимого оставлена в \"%1\".")
+                             .arg(QDir::toNativeSeparators(left.copy));
+    const auto fail = [&](int error) { refuseFor(shown, error, kept); };
+    fs::LinkOwner link;
+    fs::Entry page;
+    if (const int error = fs::findFile(left.record.page, page, link))
+        fail(error == fs::LinkRefused ? EACCES : error);
+    fs::FileState state;
+    if (const int error = fs::stateOf(page.file, state))
+        fail(error);
+    if (state.device != left.record.device || state.inode != left.record.inode)
+        refuse(shown, QStringLiteral("его заменила другая программа"), kept);
+    fs::Handle file;
+    if (const int error = fs::reopen(page.file, fs::Access::ReadWrite, file))
+        fail(error);
+    if (const int error = fs::lockForWriting(file))
+        fail(error);
+    fs::Entry copy;
+    fs::Handle copyFile;
+    fs::FileState copyState;
+    if (const int error = fs::findFile(left.copy, copy, link))
+        fail(error == fs::LinkRefused ? EACCES : error);
+    if (const int error = fs::reopen(copy.file, fs::Access::Read, copyFile))
+        fail(error);
+    if (fs::stateOf(copyFile, copyState) != 0 || copyState.size != left.record.oldSize)
+        fail(EIO);
+    const qint64 size = left.record.oldSize;
+    int error = copyBytes(copyFile, file, size);
+    if (!error && fs::stateOf(file, state) == 0 && state.size != size)
+        error = fs::truncate(file, size);
+    if (!error)
+        error = fs::syncData(file);
+    if (!error && !sameBytes(file, copyFile, size))
+        error = EIO;
+    if (error)
+        fail(error);
+    fs::removeFile(copy.folder, copy.name);
+    fs::removeFile(copy.folder, JournalRecord::recordName(copy.name));
+}
+
+QString saveFileSafely(const QString& path, QByteArrayView bytes)
+{
+    return PageFile(path).write(bytes);
 }
 
 QString backupFolder()

@@ -35,8 +35,9 @@ public:
     // after a synced backup copy in backupFolder(). Nothing is written where its name no longer
     // names the file opened, or the file changed since it was read (or opened). Throws
     // WriteFailure: the old content is then in place unless its reason says where the backup
-    // copy lies.
-    void write(QByteArrayView bytes);
+    // copy lies. Returns what the user should know of a page written that may not outlast a
+    // power cut, empty where the system confirmed every step.
+    QString write(QByteArrayView bytes);
 
 private:
     struct Private;
@@ -44,7 +45,7 @@ private:
 };
 
 // Opens the page and writes the bytes as PageFile does.
-void saveFileSafely(const QString& path, QByteArrayView bytes);
+QString saveFileSafely(const QString& path, QByteArrayView bytes);
 
 // Where the backup copies of pages written in place are kept; a copy is removed once its page
 // is written.

@@ -3,6 +3,7 @@
 #include "core/failure.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace velmarin {
 
@@ -26,6 +27,16 @@ void setMessageTitle(const QString& title)
 void showMessage(QWidget* parent, const QString& text)
 {
     showBox(parent, QMessageBox::NoIcon, text);
+}
+
+bool askQuestion(QWidget* parent, const QString& text, const QString& yes, const QString& no)
+{
+    QMessageBox box(QMessageBox::Question, messageTitle, text, QMessageBox::NoButton, parent);
+    QPushButton* const agreed = box.addButton(yes, QMessageBox::YesRole);
+    box.addButton(no, QMessageBox::NoRole);
+    box.setDefaultButton(agreed);
+    box.exec();
+    return box.clickedButton() == agreed;
 }
 
 void showErrorReport(QWidget* parent, const QString& text)

@@ -14,6 +14,10 @@ void setMessageTitle(const QString& title);
 // A modal box with the application title, the text and an OK button.
 void showMessage(QWidget* parent, const QString& text);
 
+// A question box with the application title, the text and two buttons: yes, the default one
+// (Enter presses it), and no. True for yes.
+bool askQuestion(QWidget* parent, const QString& text, const QString& yes, const QString& no);
+
 // The standard error report: a stop icon, the application title, the text and OK.
 void showErrorReport(QWidget* parent, const QString& text);
 

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <csignal>
 
 using namespace velmarin;
 
@@ -41,6 +42,14 @@ void FaultyDisk::failWritesFrom(const QString& path, qint64 byte)
     m_faults[idOf(path)].failsFrom = byte;
 }
 
+#ifdef Q_OS_UNIX
+void FaultyDisk::killAt(const QString& path, qint64 byte)
+{
+    const QMutexLocker locked(&m_lock);
+    m_faults[idOf(path)].killedAt = byte;
+}
+#endif
+
 void FaultyDisk::failTruncation(const QString& path)
 {
     const QMutexLocker locked(&m_lock);
@@ -59,10 +68,19 @@ const FaultyDisk::Fault* FaultyDisk::faultOf(const fs::Handle& file)
     return found == m_faults.end() ? nullptr : &found->second;
 }
 
-int FaultyDisk::write(const fs::Handle& file, qint64 offset, qint64& size)
+int FaultyDisk::write(const fs::Handle& file, const char* data, qint64 offset, qint64& size)
 {
     const QMutexLocker locked(&m_lock);
     const Fault* const fault = faultOf(file);
+#ifdef Q_OS_UNIX
+    if (fault && fault->killedAt >= 0 && offset + size > fault->killedAt) {
+        qint64 written = 0;
+        fs::systemWriteAt(file, data, qMax<qint64>(fault->killedAt - offset, 0), offset, written);
+        ::raise(SIGKILL);
+    }
+#else
+    Q_UNUSED(data);
+#endif
     if (!fault || fault->failsFrom < 0 || offset + size <= fault->failsFrom)
         return 0;
     size = qMax<qint64>(fault->failsFrom - offset, 0);

@@ -21,12 +21,18 @@ public:
 
     // Every write to the file from that byte on fails with EIO, as on a disk failing there.
     void failWritesFrom(const QString& path, qint64 byte);
+#ifdef Q_OS_UNIX
+    // The process is killed (SIGKILL) as a write to the file passes that byte, the bytes before
+    // it written.
+    void killAt(const QString& path, qint64 byte);
+#endif
     // Every truncation of the file fails with EIO.
     void failTruncation(const QString& path);
     // Runs the action each time the moment comes, on whichever thread reaches it.
     void at(velmarin::fs::Moment moment, std::function<void()> action);
 
-    int write(const velmarin::fs::Handle& file, qint64 offset, qint64& size) override;
+    int write(const velmarin::fs::Handle& file, const char* data, qint64 offset,
+              qint64& size) override;
     int truncate(const velmarin::fs::Handle& file) override;
     void reached(velmarin::fs::Moment moment) override;
 
@@ -34,6 +40,7 @@ private:
     struct Fault
     {
         qint64 failsFrom = -1;
+        qint64 killedAt = -1;
         bool truncationFails = false;
     };
     // The fault of the file, or null.
