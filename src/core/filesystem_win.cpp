@@ -276,7 +276,8 @@ int walk(const QString& path, Last last, Entry& entry, LinkOwner& refused)
             Handle target;
             Handle targetFolder;
             QString targetName;
-            if (const int error = followLink(at, target, targetFolder, targetName))
+            error = followLink(at, target, targetFolder, targetName);
+            if (error)
                 return error;
             if (isLast && last == Last::Find) {
                 entry.folder = std::move(targetFolder);
