@@ -144,6 +144,8 @@ private slots:
     void forwardNeedsAnExistingFile_data();
     void forwardNeedsAnExistingFile();
     void typingWorksLikeBrowsing();
+    void everyPathFormReachesThePage_data();
+    void everyPathFormReachesThePage();
     void browsingKeepsOnlyExistingFiles();
     void fileDeletedAfterBrowsing();
     void createsEmptyFileAtOnce();
@@ -303,6 +305,104 @@ void TestApply::typingWorksLikeBrowsing()
     QCOMPARE(m_form->IsNewFile, 0);
     control<QPushButton>(*m_form, ForwardButton[1])->click();
     QCOMPARE(visiblePage(*m_form), 2);
+}
+
+void TestApply::everyPathFormReachesThePage_data()
+{
+    // How koi8-r.htm is named, typed with its folder as the working folder: <F> is the folder
+    // below its drive <D> (all of it where there are no drives), with "/" in <f> and a small
+    // letter in <d>; <N> is the folder's own name, <S> the drive shared as "localhost\C$".
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<bool>("deep"); // the folder's path is longer than 260 characters
+    QTest::addColumn<bool>("reached");
+#ifdef Q_OS_WIN
+    QTest::newRow("drive") << "<D><F>\\koi8-r.htm" << false << true;
+    QTest::newRow("small drive letter, forward slashes") << "<d><f>/koi8-r.htm" << false << true;
+    QTest::newRow("from the current drive's root") << "<F>\\koi8-r.htm" << false << true;
+    QTest::newRow("drive-relative") << "<D>koi8-r.htm" << false << true;
+    QTest::newRow("relative") << "koi8-r.htm" << false << true;
+    QTest::newRow("relative through ..") << "..\\<N>\\koi8-r.htm" << false << true;
+    QTest::newRow("trailing dot") << "koi8-r.htm." << false << true;
+    QTest::newRow("\\\\?\\") << "\\\\?\\<D><F>\\koi8-r.htm" << false << true;
+    QTest::newRow("share") << "\\\\<S><F>\\koi8-r.htm" << false << true;
+    QTest::newRow("\\\\?\\UNC\\") << "\\\\?\\UNC\\<S><F>\\koi8-r.htm" << false << true;
+    QTest::newRow("drive, long") << "<D><F>\\koi8-r.htm" << true << true;
+    QTest::newRow("from the current drive's root, long") << "<F>\\koi8-r.htm" << true << true;
+    QTest::newRow("relative, long") << "koi8-r.htm" << true << true;
+    QTest::newRow("\\\\?\\, long") << "\\\\?\\<D><F>\\koi8-r.htm" << true << true;
+    QTest::newRow("\\\\?\\ through ..") << "\\\\?\\<D><F>\\..\\<N>\\koi8-r.htm" << false << true;
+    // Qt keeps the trailing space that the system drops, and finds no such file.
+    QTest::newRow("trailing space") << "koi8-r.htm " << false << false;
+#else
+    QTest::newRow("absolute") << "<F>/koi8-r.htm" << false << true;
+    QTest::newRow("relative") << "koi8-r.htm" << false << true;
+    QTest::newRow("relative through ..") << "../<N>/koi8-r.htm" << false << true;
+    QTest::newRow("doubled and dotted") << "<F>//./koi8-r.htm" << false << true;
+    QTest::newRow("long") << "<F>/koi8-r.htm" << true << true;
+    QTest::newRow("trailing slash") << "koi8-r.htm/" << false << false;
+#endif
+}
+
+// Step 1 lets through, "Готово" reads and "Применить" writes the page the path names, in every
+// form of path the system takes; a form step 1 refuses is refused with its message.
+void TestApply::everyPathFormReachesThePage()
+{
+    QFETCH(QString, form);
+    QFETCH(bool, deep);
+    QFETCH(bool, reached);
+    QString folder = m_dir->path();
+    if (deep) {
+        for (const char c : {'a', 'b', 'c', 'd', 'e'})
+            folder += u'/' + QString(50, QLatin1Char(c));
+        QVERIFY(QDir().mkpath(folder));
+    }
+    const QString page = folder + QStringLiteral("/koi8-r.htm");
+    QVERIFY(QFile::copy(QStringLiteral(FIXTURES "/koi8-r.htm"), page));
+    const QByteArray original = bytesOf(page);
+    const QString old = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(old); });
+    QString below = QDir::toNativeSeparators(folder);
+    QString drive;
+#ifdef Q_OS_WIN
+    drive = below.left(2);
+    below.remove(0, 2);
+#endif
+    const QString share = "localhost\\" + drive.left(1) + u'$';
+    if (form.contains(QStringLiteral("<S>")) && !QFileInfo("\\\\" + share + u'\\').isDir())
+        QSKIP("the drive is not shared as \\\\localhost\\C$ here");
+    form.replace(QStringLiteral("<D>"), drive)
+        .replace(QStringLiteral("<d>"), drive.toLower())
+        .replace(QStringLiteral("<F>"), below)
+        .replace(QStringLiteral("<f>"), QDir::fromNativeSeparators(below))
+        .replace(QStringLiteral("<N>"), QFileInfo(folder).fileName())
+        .replace(QStringLiteral("<S>"), share);
+
+    typeText(control(*m_form, PathField), form);
+    ModalAnswers answers;
+    control<QPushButton>(*m_form, ForwardButton[1])->click();
+    if (!reached) {
+        QCOMPARE(answers.seen.size(), 1);
+        QCOMPARE(answers.seen[0].text, NoFile);
+        QCOMPARE(visiblePage(*m_form), 1);
+        QCOMPARE(bytesOf(page), original);
+        return;
+    }
+    QCOMPARE(visiblePage(*m_form), 2);
+    QVERIFY(forwardTo(*m_form, 11));
+    // "Готово" read the page's own encoding.
+    QVERIFY(previewText(*m_form).contains(QStringLiteral("charset=koi8-r")));
+    QVERIFY(apply(*m_form));
+
+    QVERIFY2(answers.seen.isEmpty(), qPrintable(answers.seen.value(0).text));
+    const QByteArray written = bytesOf(page);
+    QVERIFY(written.startsWith("<HTML>\r\n<HEAD>\r\n<META NAME=\"Generator\""));
+    QVERIFY(written.contains("charset=koi8-r"));
+    QVERIFY(written.endsWith("<body>\r\n<h1>\xE7\xCC\xC1\xD7\xC1 1. "
+                             "\xEF\xD0\xD2\xC5\xC4\xC5\xCC\xC5\xCE\xC9\xD1</h1>\r\n"
+                             "<p>\xF4\xC5\xCB\xD3\xD4 \xC7\xCC\xC1\xD7\xD9.</p>\r\n"
+                             "</body>\r\n</html>\r\n"));
+    checkButtonsDone();
 }
 
 void TestApply::browsingKeepsOnlyExistingFiles()

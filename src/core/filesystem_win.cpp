@@ -193,25 +193,63 @@ bool isFolder(const Handle& handle)
            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// The path split into its root ("C:\", "\\server\share\") and its names.
-QString rootOf(const QString& path, QStringList& names)
+// The path made whole as the system makes it, and as Qt does when it looks a path up: from the
+// working folder, the current drive's root or a drive's own working folder, "." and ".."
+// resolved, "\\?\" paths too.
+QString fullPath(const QString& path)
 {
-    const QString full = QDir::toNativeSeparators(QDir::cleanPath(QDir(path).absolutePath()));
-    QString root;
-    if (full.startsWith(QStringLiteral("\\\\"))) {
-        const QStringList parts = full.mid(2).split(u'\\');
-        if (parts.size() < 2)
+    const std::wstring given = wide(QDir::toNativeSeparators(path));
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD size =
+            ::GetFullPathNameW(given.c_str(), DWORD(full.size()), full.data(), nullptr);
+        if (size == 0)
             return {};
-        root = QStringLiteral("\\\\?\\UNC\\") + parts[0] + u'\\' + parts[1] + u'\\';
-        names = parts.mid(2);
-    } else if (full.size() >= 2 && full[1] == u':') {
-        root = QStringLiteral("\\\\?\\") + full.left(2) + u'\\';
-        names = full.mid(3).split(u'\\');
-    } else {
-        return {};
+        const bool fits = size < full.size();
+        full.resize(size);
+        if (fits)
+            return QString::fromStdWString(full);
     }
+}
+
+// The whole path split into the root to open, the root as the path names it ("C:\",
+// "\\server\share\", "\\?\C:\"), and the names below it. Devices and pipes have no root here.
+bool splitPath(const QString& full, QString& root, QString& shown, QStringList& names)
+{
+    const auto starts = [&](const char* prefix) {
+        return full.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
+    };
+    // What stands before the volume, and how many names the volume has: a share has two.
+    QString prefix;
+    QString opened = QStringLiteral("\\\\?\\");
+    qsizetype volumeNames = 1;
+    if (starts("\\\\?\\UNC\\") || starts("\\\\.\\UNC\\")) {
+        prefix = full.left(8);
+        opened = QStringLiteral("\\\\?\\UNC\\");
+        volumeNames = 2;
+    } else if (starts("\\\\?\\") || starts("\\\\.\\")) {
+        prefix = full.left(4);
+    } else if (starts("\\\\")) {
+        prefix = full.left(2);
+        opened = QStringLiteral("\\\\?\\UNC\\");
+        volumeNames = 2;
+    }
+    const QStringList parts = full.mid(prefix.size()).split(u'\\');
+    const QStringList volume = parts.mid(0, volumeNames);
+    if (volume.size() < volumeNames || volume.contains(QString()))
+        return false;
+    const QString& name = volume[0];
+    const bool isDrive = name.size() == 2 && name[1] == u':' && name[0].isLetter();
+    const bool isVolume =
+        prefix.size() == 4 && name.startsWith(QStringLiteral("Volume{"), Qt::CaseInsensitive);
+    if (volumeNames == 1 && !isDrive && !isVolume)
+        return false;
+    const QString volumeRoot = volume.join(u'\\') + u'\\';
+    root = opened + volumeRoot;
+    shown = prefix + volumeRoot;
+    names = parts.mid(volumeNames);
     names.removeAll(QString());
-    return root;
+    return true;
 }
 
 // The file a link leads to and the folder that holds it: the system follows the link itself, any
@@ -233,15 +271,14 @@ int followLink(const QString& at, Handle& target, Handle& folder, QString& name)
 // a link or a junction by itself.
 int walk(const QString& path, Last last, Entry& entry, LinkOwner& refused)
 {
+    QString root;
+    QString shown;
     QStringList names;
-    const QString root = rootOf(path, names);
-    if (root.isEmpty())
+    if (!splitPath(fullPath(path), root, shown, names))
         return ENOENT;
     Handle folder;
     if (const int error = openByPath(root, Examine, ShareFolder, 0, folder))
         return error;
-    QString shown = QDir::toNativeSeparators(QDir::cleanPath(QDir(path).absolutePath()));
-    shown.truncate(shown.size() - names.join(u'\\').size());
     int links = 0;
     while (!names.isEmpty()) {
         const QString name = names.takeFirst();
@@ -276,7 +313,8 @@ int walk(const QString& path, Last last, Entry& entry, LinkOwner& refused)
             Handle target;
             Handle targetFolder;
             QString targetName;
-            if (const int error = followLink(at, target, targetFolder, targetName))
+            error = followLink(at, target, targetFolder, targetName);
+            if (error)
                 return error;
             if (isLast && last == Last::Find) {
                 entry.folder = std::move(targetFolder);
