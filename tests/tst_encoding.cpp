@@ -144,6 +144,16 @@ void TestEncoding::detectsPageEncoding_data()
         << utf8("<meta http-equiv=\"Content-Type\" content=\"text/html; Charset = Utf-8\">"
                 "<body>abc")
         << Utf8 << "Utf-8";
+    QTest::newRow("quoted label inside content")
+        << utf8("<meta http-equiv=Content-Type content=\"text/html; charset='koi8-r'\"><body>")
+        << "KOI8-R"
+        << "koi8-r";
+    QTest::newRow("label followed by a semicolon")
+        << utf8("<meta http-equiv=Content-Type content=\"text/html; charset=koi8-r; x=y\"><body>")
+        << "KOI8-R"
+        << "koi8-r";
+    QTest::newRow("NUL inside a label: no declaration")
+        << QByteArray("<meta charset=\"koi8\0r\"><body>abc", 32) << Ansi << Ansi;
     QTest::newRow("http-equiv after content, no blank after the semicolon")
         << utf8("<meta content='text/html;charset=koi8-r' HTTP-EQUIV='content-type'><body>")
         << "KOI8-R"
