@@ -477,11 +477,13 @@ qsizetype characterStart(QByteArrayView bytes, qsizetype at, const PageEncoding&
 {
     const Layout layout = layoutOf(encoding);
     if (layout == Layout::Utf8) {
-        // Moved back off continuation bytes, of which a character has at most three.
-        qsizetype i = at;
-        while (i > 0 && i > at - 3 && (uchar(bytes[i]) & 0xC0) == 0x80)
-            --i;
-        return i;
+        // Back to the lead byte within three bytes, if its sequence reaches that far; a
+        // continuation byte without one stands alone, as decoders read it.
+        for (qsizetype i = at; i >= 0 && i >= at - 3; --i) {
+            if ((uchar(bytes[i]) & 0xC0) != 0x80)
+                return i + sequenceLength(bytes[i]) > at ? i : at;
+        }
+        return at;
     }
     if (!isMultiByte(layout))
         return at;
