@@ -656,9 +656,11 @@ void TestEncoding::refusesWidePages_data()
 
     QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE<\0b\0o\0d\0y\0>\0\n\0", 16) << "UTF-16";
     QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF\0<\0b\0o\0d\0y\0>\0\n", 16) << "UTF-16";
+    QTest::newRow("UTF-16 LE byte order mark, a META tag in ASCII after it")
+        << QByteArray("\xFF\xFE<meta charset=koi8-r><body>") << "UTF-16";
     QTest::newRow("UTF-32 LE") << QByteArray("\xFF\xFE\0\0<\0\0\0\n\0\0\0", 12) << "UTF-32";
     QTest::newRow("UTF-16 LE XML declaration, no byte order mark")
-        << QByteArray("<\0?\0x\0m\0l\0?\0>\0\n\0", 18) << "UTF-16";
+        << QByteArray("<\0?\0x\0m\0l\0?\0>\0\n\0", 16) << "UTF-16";
 }
 
 void TestEncoding::refusesWidePages()
