@@ -524,6 +524,8 @@ void TestEncoding::encodesWhatTheEncodingHas_data()
         << QByteArray("shift_jis") << QStringLiteral("\uF86F") << QByteArray("&#63599;");
     QTest::newRow("Big5: the yen sign is no full-width question mark")
         << QByteArray("big5") << QStringLiteral("中¥") << QByteArray("\xA4\xA4&#165;");
+    QTest::newRow("Big5: a Hong Kong character")
+        << QByteArray("big5") << QStringLiteral("䏰") << QByteArray("\x87\x40");
     QTest::newRow("EUC-KR") << QByteArray("euc-kr") << QStringLiteral("한국어 €")
                             << QByteArray("\xC7\xD1\xB1\xB9\xBE\xEE \xA2\xE6");
     QTest::newRow("EUC-JP") << QByteArray("euc-jp") << QStringLiteral("日本 ☃")
@@ -556,6 +558,8 @@ void TestEncoding::encodesWhatTheEncodingHas()
     if (writability(encoding) == Writability::NoConverter)
         QSKIP("This system has no converter for the encoding");
     QCOMPARE(encodeText(text, encoding), bytes);
+    if (!bytes.contains("&#"))
+        QCOMPARE(decodeText(bytes, encoding), text);
 }
 
 void TestEncoding::lineBreaksAndTagsStayWhole_data()
