@@ -483,10 +483,6 @@ void TestEncoding::refusesEncodingsItCannotWrite()
     QFETCH(QString, label);
     const QString path = m_dir.filePath(QStringLiteral("refused.htm"));
     QVERIFY(writeBytes(path, page));
-    const std::optional<PageEncoding> known = PageEncoding::fromLabel(label.toLatin1());
-    if (known && platformConverts(*known) && writability(*known) != Writability::Unsafe)
-        QSKIP("This system converts the encoding");
-
     for (const bool isNew : {false, true}) {
         try {
             applyHead(path, isNew, headNaming(label, QStringLiteral("Я")),
