@@ -132,6 +132,7 @@ private slots:
     void keepsUtf8PageUtf8();
     void keepsKoi8rPageKoi8r();
     void browserReadsWrittenPage();
+    void widePageIsToldAtReady();
     void restartKeepsAnswers();
 
     void readOnlyFileIsLeftAlone();
@@ -563,6 +564,28 @@ void TestApply::browserReadsWrittenPage()
                  {QStringLiteral("Robots"), QStringLiteral("index, follow")},
                  {QStringLiteral("Content-Type"), QStringLiteral("text/html; charset=koi8-r")}}));
     QVERIFY(!seen.screenshot.isEmpty());
+}
+
+// A UTF-16 page is refused at "Готово", before a preview is made for it.
+void TestApply::widePageIsToldAtReady()
+{
+    const QString page = m_dir->filePath(QStringLiteral("wide.htm"));
+    const QByteArray wide("\xFF\xFE<\0b\0o\0d\0y\0>\0", 14);
+    QVERIFY(writeBytes(page, wide));
+    pick(page);
+    QVERIFY(forwardTo(*m_form, 9));
+    ModalAnswers answers;
+    control<QPushButton>(*m_form, ReadyButton)->click();
+    QTRY_COMPARE(answers.seen.size(), 1);
+
+    QCOMPARE(answers.seen[0].icon, QMessageBox::Critical);
+    QCOMPARE(answers.seen[0].text,
+             QStringLiteral("Файл \"%1\" записан в кодировке UTF-16, а в ней программа не может "
+                            "заменить заголовок, не испортив текст страницы. Файл оставлен как "
+                            "был.")
+                 .arg(QDir::toNativeSeparators(page)));
+    QTRY_COMPARE(visiblePage(*m_form), 9);
+    QCOMPARE(bytesOf(page), wide);
 }
 
 void TestApply::restartKeepsAnswers()

@@ -670,6 +670,14 @@ void TestEncoding::refusesWidePages()
     const QString path = m_dir.filePath(QStringLiteral("wide.htm"));
     QVERIFY(writeBytes(path, page));
 
+    // Told at "Готово" already, and again at "Применить" in case the page changed meanwhile.
+    QString told;
+    try {
+        headEncoding(path, false);
+        QFAIL("a UTF-16 or UTF-32 page was given a preview");
+    } catch (const Failure& failure) {
+        told = failure.message();
+    }
     try {
         applyHead(path, false, HeadAnsi, PageEncoding());
         QFAIL("a UTF-16 or UTF-32 page was written");
