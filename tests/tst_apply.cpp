@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -132,6 +133,7 @@ private slots:
     void keepsUtf8PageUtf8();
     void keepsKoi8rPageKoi8r();
     void browserReadsWrittenPage();
+    void namesTheEncodingOfAnUndeclaredPage();
     void widePageIsToldAtReady();
     void restartKeepsAnswers();
 
@@ -192,7 +194,7 @@ void TestApply::cleanup()
 
 QString TestApply::copyFixture(const QString& name)
 {
-    const QString path = m_dir->filePath(name);
+    const QString path = m_dir->filePath(QFileInfo(name).fileName());
     QFile::copy(QStringLiteral(FIXTURES "/") + name, path);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return path;
@@ -564,6 +566,26 @@ void TestApply::browserReadsWrittenPage()
                  {QStringLiteral("Robots"), QStringLiteral("index, follow")},
                  {QStringLiteral("Content-Type"), QStringLiteral("text/html; charset=koi8-r")}}));
     QVERIFY(!seen.screenshot.isEmpty());
+}
+
+// The preview names the encoding of a page that declares none, as it was told.
+void TestApply::namesTheEncodingOfAnUndeclaredPage()
+{
+    const QString page = copyFixture(QStringLiteral("undeclared/koi8-r.htm"));
+    const QByteArray before = bytesOf(page);
+    pick(page);
+    QVERIFY(forwardTo(*m_form, 11));
+    QVERIFY2(previewText(*m_form).contains(
+                 QStringLiteral("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
+                                "charset=koi8-r\">\r\n")),
+             qPrintable(previewText(*m_form)));
+
+    QVERIFY(apply(*m_form));
+
+    const QByteArray after = bytesOf(page);
+    QVERIFY(after.contains("charset=koi8-r\">\r\n"));
+    QVERIFY(after.endsWith(before.sliced(before.indexOf("<body>"))));
+    QVERIFY(previewText(*m_form).contains(QStringLiteral("Что такое Debian GNU/Linux?")));
 }
 
 // A UTF-16 page is refused at "Готово", before a preview is made for it.

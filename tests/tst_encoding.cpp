@@ -105,6 +105,8 @@ private slots:
     void previewNamesEncoding_data();
     void previewNamesEncoding();
     void keepsDeclaredEncoding_data();
+    void tellsUndeclaredPages_data();
+    void tellsUndeclaredPages();
     void keepsDeclaredEncoding();
     void refusesEncodingsItCannotWrite_data();
     void refusesEncodingsItCannotWrite();
@@ -173,8 +175,15 @@ void TestEncoding::detectsPageEncoding_data()
         << utf8("<meta name=\"description\" content=\"charset=utf-8 > all\">"
                 "<meta charset=\"windows-1251\"><body>Привет")
         << Ansi << Ansi;
-    QTest::newRow("declaration after the body tag does not count")
-        << cp1251("<body><meta charset=\"utf-8\">Привет") << Ansi << Ansi;
+    QTest::newRow("declaration right after the body tag, within the first 1,024 bytes")
+        << cp1251("<body><meta charset=\"koi8-r\">Привет") << "KOI8-R"
+        << "koi8-r";
+    QTest::newRow("declaration after the body tag, past the first 1,024 bytes")
+        << utf8("<body>") + QByteArray(1100, 'x') + utf8("<meta charset=koi8-r>Привет") << Utf8
+        << "utf-8";
+    QTest::newRow("declaration after the body tag that the 1,024th byte cuts")
+        << utf8("<body>") + QByteArray(1000, 'x') + utf8("<meta charset=koi8-r>Привет") << Utf8
+        << "utf-8";
     QTest::newRow("a META tag the body tag cuts off declares nothing")
         << cp1251("<meta charset=\"utf-8<body>\">Привет") << Ansi << Ansi;
     QTest::newRow("bracket inside a quoted value")
@@ -197,7 +206,7 @@ void TestEncoding::detectsPageEncoding_data()
     QTest::newRow("META tag in a script's string")
         << utf8("<script>var s = \"<meta charset='koi8-r'>\";</script><body>") << "KOI8-R"
         << "koi8-r";
-    QTest::newRow("declaration past the first 1,024 bytes")
+    QTest::newRow("declaration before the body tag, past the first 1,024 bytes")
         << utf8("<meta name=\"description\" content=\"") + QByteArray(2000, 'x') +
                utf8("\"><meta charset=\"koi8-r\"><body>")
         << "KOI8-R"
@@ -219,6 +228,9 @@ void TestEncoding::detectsPageEncoding_data()
     QTest::newRow("XML declaration alone")
         << utf8("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<html><body>") << "windows-1252"
         << "ISO-8859-1";
+    QTest::newRow("XML declaration in single quotes alone")
+        << utf8("<?xml version='1.0' encoding='koi8-r'?>\n<html><body>") << "KOI8-R"
+        << "koi8-r";
     QTest::newRow("XML declaration and a META tag: the META tag counts")
         << utf8("<?xml version=\"1.0\" encoding='ISO-8859-1'?><meta charset=koi8-r><body>")
         << "KOI8-R"
@@ -239,9 +251,15 @@ void TestEncoding::detectsPageEncoding_data()
     QTest::newRow("no body tag, no declaration, Cyrillic UTF-8")
         << utf8("<p>Привет</p>") << Utf8 << "utf-8";
     QTest::newRow("four-byte character") << utf8("<body>\xF0\x9F\x98\x80") << Utf8 << "utf-8";
-    QTest::newRow("character cut short at the end") << utf8("<body>Привет\xD0") << Ansi << Ansi;
+    // Not valid UTF-8, the detector still finds UTF-8 text.
+    QTest::newRow("character cut short at the end") << utf8("<body>Привет\xD0") << Utf8 << "utf-8";
     QTest::newRow("continuation byte without its lead")
-        << utf8("<body>Привет \x80 ") << Ansi << Ansi;
+        << utf8("<body>Привет \x80 ") << Utf8 << "utf-8";
+    QTest::newRow("one letter beyond ASCII tells nothing")
+        << cp1251("<body>Я, Debian") << Ansi << Ansi;
+    QTest::newRow("a word tells") << QByteArray("<body>\xF0\xD2\xC9\xD7\xC5\xD4, Debian")
+                                  << "KOI8-R"
+                                  << "koi8-r";
     QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE<\0h\0", 6) << Ansi << Ansi;
     QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF\0<\0h", 6) << Ansi << Ansi;
     QTest::newRow("empty") << QByteArray() << Ansi << Ansi;
@@ -309,10 +327,11 @@ void TestEncoding::stopsReadingOnceKnown_data()
         << utf8("<meta charset=\"utf-8\"><body>") + rest << 3 << Utf8;
     QTest::newRow("declaration, no body tag")
         << utf8("<meta charset=\"koi8-r\">") + rest << 3 << "KOI8-R";
-    QTest::newRow("no declaration, a byte not UTF-8 after the body tag")
-        << utf8("<body>") + rest.first(30) + cp1251("Я") + rest << 4 << Ansi;
-    QTest::newRow("a label that names nothing, at the body tag")
-        << utf8("<meta charset=koi9><body>") + rest << 3 << QString();
+    // The sample: 64 KiB from byte 36 on.
+    QTest::newRow("no declaration, once the sample is taken")
+        << utf8("<body>") + rest.first(30) + cp1251("Я") + QByteArray(70000, 'x') << 6558 << Ansi;
+    QTest::newRow("a label that names nothing, at the 1,024th byte")
+        << utf8("<meta charset=koi9><body>") + QByteArray(2000, 'x') << 103 << QString();
     QTest::newRow("no body tag: a declaration may follow") << cp1251("Я") + rest << 21 << Ansi;
     QTest::newRow("valid UTF-8: to the end") << utf8("<body>Я") + rest << 21 << Utf8;
 }
@@ -419,18 +438,18 @@ void TestEncoding::keepsDeclaredEncoding_data()
         << QByteArray("utf-8")
         << headBytes("utf-8", "\xD0\x93\xD0\xBB\xD0\xB0\xD0\xB2\xD0\xB0") + "<body>text"
         << QStringLiteral("<body>text");
-    QTest::newRow("a declaration after the body tag: windows-1251")
+    QTest::newRow("a declaration right after the body tag")
         << QByteArray("<head></head><body><meta charset=\"koi8-r\">\xF3\xD4\xD2")
-        << QStringLiteral("Заголовок") << QByteArray("windows-1251")
-        << headBytes("windows-1251", "\xC7\xE0\xE3\xEE\xEB\xEE\xE2\xEE\xEA") +
+        << QStringLiteral("Заголовок") << QByteArray("koi8-r")
+        << headBytes("koi8-r", "\xFA\xC1\xC7\xCF\xCC\xCF\xD7\xCF\xCB") +
                "<body><meta charset=\"koi8-r\">\xF3\xD4\xD2"
-        << QStringLiteral("<body><meta charset=\"koi8-r\">уФТ");
+        << QStringLiteral("<body><meta charset=\"koi8-r\">Стр");
     QTest::newRow("two declarations: the first")
         << QByteArray("<meta charset=\"koi8-r\"><meta charset=\"iso-8859-5\"><body>\xF3")
         << QStringLiteral("Страница") << QByteArray("koi8-r")
         << headBytes("koi8-r", "\xF3\xD4\xD2\xC1\xCE\xC9\xC3\xC1") + "<body>\xF3"
         << QStringLiteral("<body>С");
-    QTest::newRow("Latin-1 declaring nothing: windows-1251, as always")
+    QTest::newRow("two letters of Latin-1 declaring nothing: windows-1251, as always")
         << QByteArray("<html><head><title>Mati\xE8res</title></head><body>mati\xE8res")
         << QStringLiteral("Заголовок") << QByteArray("windows-1251")
         << headBytes("windows-1251", "\xC7\xE0\xE3\xEE\xEB\xEE\xE2\xEE\xEA") + "<body>mati\xE8res"
@@ -457,6 +476,75 @@ void TestEncoding::keepsDeclaredEncoding()
     QCOMPARE(applied.encoding.label(), found.label());
     QVERIFY2(decodePage(applied.bytes, applied.encoding).endsWith(shownTail),
              qPrintable(decodePage(applied.bytes, applied.encoding)));
+}
+
+// A page that declares nothing gets the head in the encoding its text is in, named by that
+// encoding's own label, and keeps its tail.
+void TestEncoding::tellsUndeclaredPages_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QByteArray>("label");
+    QTest::addColumn<QByteArray>("titleBytes");
+
+    const auto fixture = [](const char* name) {
+        return bytesOf(QStringLiteral(FIXTURES "/undeclared/%1.htm").arg(QLatin1String(name)));
+    };
+    const QString russian = QStringLiteral("Введение");
+    QTest::newRow("KOI8-R") << fixture("koi8-r") << russian << QByteArray("koi8-r")
+                            << QByteArray("\xF7\xD7\xC5\xC4\xC5\xCE\xC9\xC5");
+    QTest::newRow("IBM866") << fixture("ibm866") << russian << QByteArray("ibm866")
+                            << QByteArray("\x82\xA2\xA5\xA4\xA5\xAD\xA8\xA5");
+    QTest::newRow("ISO-8859-5") << fixture("iso-8859-5") << russian << QByteArray("iso-8859-5")
+                                << QByteArray("\xB2\xD2\xD5\xD4\xD5\xDD\xD8\xD5");
+    QTest::newRow("windows-1251") << fixture("windows-1251") << russian
+                                  << QByteArray("windows-1251")
+                                  << QByteArray("\xC2\xE2\xE5\xE4\xE5\xED\xE8\xE5");
+    QTest::newRow("windows-1252, which the detector calls ISO-8859-1")
+        << fixture("windows-1252") << QStringLiteral("Système") << QByteArray("windows-1252")
+        << QByteArray("Syst\xE8me");
+    QTest::newRow("windows-1250") << fixture("windows-1250") << QStringLiteral("Úvod do systému")
+                                  << QByteArray("windows-1250")
+                                  << QByteArray("\xDAvod do syst\xE9mu");
+    QTest::newRow("ISO-8859-7") << fixture("iso-8859-7") << QStringLiteral("Εισαγωγή")
+                                << QByteArray("iso-8859-7")
+                                << QByteArray("\xC5\xE9\xF3\xE1\xE3\xF9\xE3\xDE");
+    QTest::newRow("Shift_JIS") << fixture("shift_jis") << QStringLiteral("はじめに")
+                               << QByteArray("shift_jis")
+                               << QByteArray("\x82\xCD\x82\xB6\x82\xDF\x82\xC9");
+    QTest::newRow("GBK, which the detector calls GB18030")
+        << fixture("gbk") << QStringLiteral("简介") << QByteArray("gbk")
+        << QByteArray("\xBC\xF2\xBD\xE9");
+    QTest::newRow("Big5") << fixture("big5") << QStringLiteral("簡介") << QByteArray("big5")
+                          << QByteArray("\xC2\xB2\xA4\xB6");
+    QTest::newRow("EUC-KR, which the detector calls UHC")
+        << fixture("euc-kr") << QStringLiteral("소개") << QByteArray("euc-kr")
+        << QByteArray("\xBC\xD2\xB0\xB3");
+    QTest::newRow("UTF-8 only after 50 MB of ASCII")
+        << "<html><head><title>Old</title></head>\r\n<body>\r\n" + QByteArray(50 << 20, 'x') +
+               utf8("Я\r\n</body>")
+        << russian << QByteArray("utf-8")
+        << QByteArray("\xD0\x92\xD0\xB2\xD0\xB5\xD0\xB4\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5");
+    QTest::newRow("ASCII alone: windows-1251")
+        << fixture("ascii") << russian << QByteArray("windows-1251")
+        << QByteArray("\xC2\xE2\xE5\xE4\xE5\xED\xE8\xE5");
+}
+
+void TestEncoding::tellsUndeclaredPages()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QString, title);
+    QFETCH(QByteArray, label);
+    QFETCH(QByteArray, titleBytes);
+    QVERIFY(page.contains("<body>"));
+    const QString path = m_dir.filePath(QStringLiteral("undeclared.htm"));
+    QVERIFY(writeBytes(path, page));
+    const PageEncoding found = headEncoding(path, false);
+    QCOMPARE(found.label(), QString::fromLatin1(label));
+
+    applyHead(path, false, headNaming(found.label(), title), found);
+
+    QCOMPARE(bytesOf(path), headBytes(label, titleBytes) + page.sliced(page.indexOf("<body>")));
 }
 
 void TestEncoding::refusesEncodingsItCannotWrite_data()
@@ -686,6 +774,7 @@ void TestEncoding::refusesWidePages()
     } catch (const Failure& failure) {
         QVERIFY2(failure.message().contains(name), qPrintable(failure.message()));
         QVERIFY(failure.message().contains(QDir::toNativeSeparators(path)));
+        QCOMPARE(told, failure.message());
     }
     QCOMPARE(bytesOf(path), page);
 }
@@ -698,7 +787,10 @@ void TestEncoding::headEncodingReadsBigPages_data()
     // Far more than the file is read at once.
     const QByteArray text(3 << 20, 'x');
     QTest::newRow("Cyrillic UTF-8 only at the end") << utf8("<body>") + text + utf8("Я") << Utf8;
-    QTest::newRow("a byte not UTF-8 at the end") << utf8("<body>Я") + text + cp1251("Я") << Ansi;
+    QTest::newRow("a byte not UTF-8 far on: the sample tells")
+        << utf8("<body>Привет") + text + cp1251("Я") << Utf8;
+    QTest::newRow("KOI8-R text only far on")
+        << utf8("<body>") + text + QByteArray("\xF0\xD2\xC9\xD7\xC5\xD4") << "KOI8-R";
     QTest::newRow("no body tag, declaration at the end")
         << cp1251("Я") + text + utf8("<meta charset=utf-8>") << Utf8;
     QTest::newRow("no body tag, in tags and comments all along, declaration at the end")
