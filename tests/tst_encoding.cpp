@@ -1,3 +1,4 @@
+#include "browser.h"
 #include "core/apply.h"
 #include "core/codepage.h"
 #include "core/converter.h"
@@ -107,6 +108,8 @@ private slots:
     void keepsDeclaredEncoding_data();
     void tellsUndeclaredPages_data();
     void tellsUndeclaredPages();
+    void browserReadsUndeclaredPagesAlike_data();
+    void browserReadsUndeclaredPagesAlike();
     void keepsDeclaredEncoding();
     void refusesEncodingsItCannotWrite_data();
     void refusesEncodingsItCannotWrite();
@@ -545,6 +548,40 @@ void TestEncoding::tellsUndeclaredPages()
     applyHead(path, false, headNaming(found.label(), title), found);
 
     QCOMPARE(bytesOf(path), headBytes(label, titleBytes) + page.sliced(page.indexOf("<body>")));
+}
+
+void TestEncoding::browserReadsUndeclaredPagesAlike_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("characterSet");
+
+    QTest::newRow("KOI8-R") << "koi8-r" << QStringLiteral("Введение") << "KOI8-R";
+    QTest::newRow("windows-1252") << "windows-1252" << QStringLiteral("Système") << "windows-1252";
+    QTest::newRow("Shift_JIS") << "shift_jis" << QStringLiteral("はじめに") << "Shift_JIS";
+}
+
+// In a browser's own eyes a page that declares nothing reads the same after "Применить".
+void TestEncoding::browserReadsUndeclaredPagesAlike()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, title);
+    QFETCH(QString, characterSet);
+    const QString path = m_dir.filePath(QStringLiteral("seen.htm"));
+    QVERIFY(writeBytes(
+        path, bytesOf(QStringLiteral(FIXTURES "/undeclared/") + fixture + QStringLiteral(".htm"))));
+    const BrowserView before = viewInBrowser(path);
+    if (!before.unavailable.isEmpty())
+        QSKIP(qPrintable(before.unavailable));
+    QCOMPARE(before.characterSet, characterSet);
+
+    const PageEncoding found = headEncoding(path, false);
+    applyHead(path, false, headNaming(found.label(), title), found);
+
+    const BrowserView after = viewInBrowser(path);
+    QCOMPARE(after.characterSet, characterSet);
+    QCOMPARE(after.title, title);
+    QCOMPARE(after.bodyText, before.bodyText);
 }
 
 void TestEncoding::refusesEncodingsItCannotWrite_data()
