@@ -276,8 +276,8 @@ int walk(const QString& path, Last last, Entry& entry, LinkOwner& refused)
             Handle target;
             Handle targetFolder;
             QString targetName;
-            if (const int error = followLink(at, target, targetFolder, targetName))
-                return error;
+            if (const int failed = followLink(at, target, targetFolder, targetName))
+                return failed;
             if (isLast && last == Last::Find) {
                 entry.folder = std::move(targetFolder);
                 entry.name = targetName;
