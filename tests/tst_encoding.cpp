@@ -645,8 +645,15 @@ void TestEncoding::encodesWhatTheEncodingHas_data()
         << QByteArray("shift_jis") << QStringLiteral("\uF86F") << QByteArray("&#63599;");
     QTest::newRow("Big5: the yen sign is no full-width question mark")
         << QByteArray("big5") << QStringLiteral("中¥") << QByteArray("\xA4\xA4&#165;");
+    // Windows's code page 950 lacks the Hong Kong additions that browsers read in Big5: there
+    // they are references.
+#ifdef Q_OS_WIN
+    const QByteArray hongKong = "&#17392;";
+#else
+    const QByteArray hongKong = "\x87\x40";
+#endif
     QTest::newRow("Big5: a Hong Kong character")
-        << QByteArray("big5") << QStringLiteral("䏰") << QByteArray("\x87\x40");
+        << QByteArray("big5") << QStringLiteral("䏰") << hongKong;
     QTest::newRow("EUC-KR") << QByteArray("euc-kr") << QStringLiteral("한국어 €")
                             << QByteArray("\xC7\xD1\xB1\xB9\xBE\xEE \xA2\xE6");
     QTest::newRow("EUC-JP") << QByteArray("euc-jp") << QStringLiteral("日本 ☃")
