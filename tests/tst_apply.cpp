@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -162,6 +163,8 @@ private slots:
     void keepsUtf8PageUtf8();
     void keepsKoi8rPageKoi8r();
     void browserReadsWrittenPage();
+    void namesTheEncodingOfAnUndeclaredPage();
+    void widePageIsToldAtReady();
     void restartKeepsAnswers();
 
     void readOnlyFileIsLeftAlone();
@@ -224,7 +227,7 @@ void TestApply::cleanup()
 
 QString TestApply::copyFixture(const QString& name)
 {
-    const QString path = m_dir->filePath(name);
+    const QString path = m_dir->filePath(QFileInfo(name).fileName());
     QFile::copy(QStringLiteral(FIXTURES "/") + name, path);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return path;
@@ -694,6 +697,48 @@ void TestApply::browserReadsWrittenPage()
                  {QStringLiteral("Robots"), QStringLiteral("index, follow")},
                  {QStringLiteral("Content-Type"), QStringLiteral("text/html; charset=koi8-r")}}));
     QVERIFY(!seen.screenshot.isEmpty());
+}
+
+// The preview names the encoding of a page that declares none, as it was told.
+void TestApply::namesTheEncodingOfAnUndeclaredPage()
+{
+    const QString page = copyFixture(QStringLiteral("undeclared/koi8-r.htm"));
+    const QByteArray before = bytesOf(page);
+    pick(page);
+    QVERIFY(forwardTo(*m_form, 11));
+    QVERIFY2(previewText(*m_form).contains(
+                 QStringLiteral("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
+                                "charset=koi8-r\">\r\n")),
+             qPrintable(previewText(*m_form)));
+
+    QVERIFY(apply(*m_form));
+
+    const QByteArray after = bytesOf(page);
+    QVERIFY(after.contains("charset=koi8-r\">\r\n"));
+    QVERIFY(after.endsWith(before.sliced(before.indexOf("<body>"))));
+    QVERIFY(previewText(*m_form).contains(QStringLiteral("Что такое Debian GNU/Linux?")));
+}
+
+// A UTF-16 page is refused at "Готово", before a preview is made for it.
+void TestApply::widePageIsToldAtReady()
+{
+    const QString page = m_dir->filePath(QStringLiteral("wide.htm"));
+    const QByteArray wide("\xFF\xFE<\0b\0o\0d\0y\0>\0", 14);
+    QVERIFY(writeBytes(page, wide));
+    pick(page);
+    QVERIFY(forwardTo(*m_form, 9));
+    ModalAnswers answers;
+    control<QPushButton>(*m_form, ReadyButton)->click();
+    QTRY_COMPARE(answers.seen.size(), 1);
+
+    QCOMPARE(answers.seen[0].icon, QMessageBox::Critical);
+    QCOMPARE(answers.seen[0].text,
+             QStringLiteral("Файл \"%1\" записан в кодировке UTF-16, а в ней программа не может "
+                            "заменить заголовок, не испортив текст страницы. Файл оставлен как "
+                            "был.")
+                 .arg(QDir::toNativeSeparators(page)));
+    QTRY_COMPARE(visiblePage(*m_form), 9);
+    QCOMPARE(bytesOf(page), wide);
 }
 
 void TestApply::restartKeepsAnswers()

@@ -1,3 +1,4 @@
+#include "browser.h"
 #include "core/apply.h"
 #include "core/codepage.h"
 #include "core/converter.h"
@@ -105,6 +106,10 @@ private slots:
     void previewNamesEncoding_data();
     void previewNamesEncoding();
     void keepsDeclaredEncoding_data();
+    void tellsUndeclaredPages_data();
+    void tellsUndeclaredPages();
+    void browserReadsUndeclaredPagesAlike_data();
+    void browserReadsUndeclaredPagesAlike();
     void keepsDeclaredEncoding();
     void refusesEncodingsItCannotWrite_data();
     void refusesEncodingsItCannotWrite();
@@ -144,6 +149,16 @@ void TestEncoding::detectsPageEncoding_data()
         << utf8("<meta http-equiv=\"Content-Type\" content=\"text/html; Charset = Utf-8\">"
                 "<body>abc")
         << Utf8 << "Utf-8";
+    QTest::newRow("quoted label inside content")
+        << utf8("<meta http-equiv=Content-Type content=\"text/html; charset='koi8-r'\"><body>")
+        << "KOI8-R"
+        << "koi8-r";
+    QTest::newRow("label followed by a semicolon")
+        << utf8("<meta http-equiv=Content-Type content=\"text/html; charset=koi8-r; x=y\"><body>")
+        << "KOI8-R"
+        << "koi8-r";
+    QTest::newRow("NUL inside a label: no declaration")
+        << QByteArray("<meta charset=\"koi8\0r\"><body>abc", 32) << Ansi << Ansi;
     QTest::newRow("http-equiv after content, no blank after the semicolon")
         << utf8("<meta content='text/html;charset=koi8-r' HTTP-EQUIV='content-type'><body>")
         << "KOI8-R"
@@ -163,8 +178,15 @@ void TestEncoding::detectsPageEncoding_data()
         << utf8("<meta name=\"description\" content=\"charset=utf-8 > all\">"
                 "<meta charset=\"windows-1251\"><body>Привет")
         << Ansi << Ansi;
-    QTest::newRow("declaration after the body tag does not count")
-        << cp1251("<body><meta charset=\"utf-8\">Привет") << Ansi << Ansi;
+    QTest::newRow("declaration right after the body tag, within the first 1,024 bytes")
+        << cp1251("<body><meta charset=\"koi8-r\">Привет") << "KOI8-R"
+        << "koi8-r";
+    QTest::newRow("declaration after the body tag, past the first 1,024 bytes")
+        << utf8("<body>") + QByteArray(1100, 'x') + utf8("<meta charset=koi8-r>Привет") << Utf8
+        << "utf-8";
+    QTest::newRow("declaration after the body tag that the 1,024th byte cuts")
+        << utf8("<body>") + QByteArray(1000, 'x') + utf8("<meta charset=koi8-r>Привет") << Utf8
+        << "utf-8";
     QTest::newRow("a META tag the body tag cuts off declares nothing")
         << cp1251("<meta charset=\"utf-8<body>\">Привет") << Ansi << Ansi;
     QTest::newRow("bracket inside a quoted value")
@@ -187,7 +209,7 @@ void TestEncoding::detectsPageEncoding_data()
     QTest::newRow("META tag in a script's string")
         << utf8("<script>var s = \"<meta charset='koi8-r'>\";</script><body>") << "KOI8-R"
         << "koi8-r";
-    QTest::newRow("declaration past the first 1,024 bytes")
+    QTest::newRow("declaration before the body tag, past the first 1,024 bytes")
         << utf8("<meta name=\"description\" content=\"") + QByteArray(2000, 'x') +
                utf8("\"><meta charset=\"koi8-r\"><body>")
         << "KOI8-R"
@@ -209,6 +231,9 @@ void TestEncoding::detectsPageEncoding_data()
     QTest::newRow("XML declaration alone")
         << utf8("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<html><body>") << "windows-1252"
         << "ISO-8859-1";
+    QTest::newRow("XML declaration in single quotes alone")
+        << utf8("<?xml version='1.0' encoding='koi8-r'?>\n<html><body>") << "KOI8-R"
+        << "koi8-r";
     QTest::newRow("XML declaration and a META tag: the META tag counts")
         << utf8("<?xml version=\"1.0\" encoding='ISO-8859-1'?><meta charset=koi8-r><body>")
         << "KOI8-R"
@@ -229,9 +254,15 @@ void TestEncoding::detectsPageEncoding_data()
     QTest::newRow("no body tag, no declaration, Cyrillic UTF-8")
         << utf8("<p>Привет</p>") << Utf8 << "utf-8";
     QTest::newRow("four-byte character") << utf8("<body>\xF0\x9F\x98\x80") << Utf8 << "utf-8";
-    QTest::newRow("character cut short at the end") << utf8("<body>Привет\xD0") << Ansi << Ansi;
+    // Not valid UTF-8, the detector still finds UTF-8 text.
+    QTest::newRow("character cut short at the end") << utf8("<body>Привет\xD0") << Utf8 << "utf-8";
     QTest::newRow("continuation byte without its lead")
-        << utf8("<body>Привет \x80 ") << Ansi << Ansi;
+        << utf8("<body>Привет \x80 ") << Utf8 << "utf-8";
+    QTest::newRow("one letter beyond ASCII tells nothing")
+        << cp1251("<body>Я, Debian") << Ansi << Ansi;
+    QTest::newRow("a word tells") << QByteArray("<body>\xF0\xD2\xC9\xD7\xC5\xD4, Debian")
+                                  << "KOI8-R"
+                                  << "koi8-r";
     QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE<\0h\0", 6) << Ansi << Ansi;
     QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF\0<\0h", 6) << Ansi << Ansi;
     QTest::newRow("empty") << QByteArray() << Ansi << Ansi;
@@ -299,10 +330,11 @@ void TestEncoding::stopsReadingOnceKnown_data()
         << utf8("<meta charset=\"utf-8\"><body>") + rest << 3 << Utf8;
     QTest::newRow("declaration, no body tag")
         << utf8("<meta charset=\"koi8-r\">") + rest << 3 << "KOI8-R";
-    QTest::newRow("no declaration, a byte not UTF-8 after the body tag")
-        << utf8("<body>") + rest.first(30) + cp1251("Я") + rest << 4 << Ansi;
-    QTest::newRow("a label that names nothing, at the body tag")
-        << utf8("<meta charset=koi9><body>") + rest << 3 << QString();
+    // The sample: 64 KiB from byte 36 on.
+    QTest::newRow("no declaration, once the sample is taken")
+        << utf8("<body>") + rest.first(30) + cp1251("Я") + QByteArray(70000, 'x') << 6558 << Ansi;
+    QTest::newRow("a label that names nothing, at the 1,024th byte")
+        << utf8("<meta charset=koi9><body>") + QByteArray(2000, 'x') << 103 << QString();
     QTest::newRow("no body tag: a declaration may follow") << cp1251("Я") + rest << 21 << Ansi;
     QTest::newRow("valid UTF-8: to the end") << utf8("<body>Я") + rest << 21 << Utf8;
 }
@@ -409,18 +441,18 @@ void TestEncoding::keepsDeclaredEncoding_data()
         << QByteArray("utf-8")
         << headBytes("utf-8", "\xD0\x93\xD0\xBB\xD0\xB0\xD0\xB2\xD0\xB0") + "<body>text"
         << QStringLiteral("<body>text");
-    QTest::newRow("a declaration after the body tag: windows-1251")
+    QTest::newRow("a declaration right after the body tag")
         << QByteArray("<head></head><body><meta charset=\"koi8-r\">\xF3\xD4\xD2")
-        << QStringLiteral("Заголовок") << QByteArray("windows-1251")
-        << headBytes("windows-1251", "\xC7\xE0\xE3\xEE\xEB\xEE\xE2\xEE\xEA") +
+        << QStringLiteral("Заголовок") << QByteArray("koi8-r")
+        << headBytes("koi8-r", "\xFA\xC1\xC7\xCF\xCC\xCF\xD7\xCF\xCB") +
                "<body><meta charset=\"koi8-r\">\xF3\xD4\xD2"
-        << QStringLiteral("<body><meta charset=\"koi8-r\">уФТ");
+        << QStringLiteral("<body><meta charset=\"koi8-r\">Стр");
     QTest::newRow("two declarations: the first")
         << QByteArray("<meta charset=\"koi8-r\"><meta charset=\"iso-8859-5\"><body>\xF3")
         << QStringLiteral("Страница") << QByteArray("koi8-r")
         << headBytes("koi8-r", "\xF3\xD4\xD2\xC1\xCE\xC9\xC3\xC1") + "<body>\xF3"
         << QStringLiteral("<body>С");
-    QTest::newRow("Latin-1 declaring nothing: windows-1251, as always")
+    QTest::newRow("two letters of Latin-1 declaring nothing: windows-1251, as always")
         << QByteArray("<html><head><title>Mati\xE8res</title></head><body>mati\xE8res")
         << QStringLiteral("Заголовок") << QByteArray("windows-1251")
         << headBytes("windows-1251", "\xC7\xE0\xE3\xEE\xEB\xEE\xE2\xEE\xEA") + "<body>mati\xE8res"
@@ -449,6 +481,109 @@ void TestEncoding::keepsDeclaredEncoding()
              qPrintable(decodePage(applied.bytes, applied.encoding)));
 }
 
+// A page that declares nothing gets the head in the encoding its text is in, named by that
+// encoding's own label, and keeps its tail.
+void TestEncoding::tellsUndeclaredPages_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QByteArray>("label");
+    QTest::addColumn<QByteArray>("titleBytes");
+
+    const auto fixture = [](const char* name) {
+        return bytesOf(QStringLiteral(FIXTURES "/undeclared/%1.htm").arg(QLatin1String(name)));
+    };
+    const QString russian = QStringLiteral("Введение");
+    QTest::newRow("KOI8-R") << fixture("koi8-r") << russian << QByteArray("koi8-r")
+                            << QByteArray("\xF7\xD7\xC5\xC4\xC5\xCE\xC9\xC5");
+    QTest::newRow("IBM866") << fixture("ibm866") << russian << QByteArray("ibm866")
+                            << QByteArray("\x82\xA2\xA5\xA4\xA5\xAD\xA8\xA5");
+    QTest::newRow("ISO-8859-5") << fixture("iso-8859-5") << russian << QByteArray("iso-8859-5")
+                                << QByteArray("\xB2\xD2\xD5\xD4\xD5\xDD\xD8\xD5");
+    QTest::newRow("windows-1251") << fixture("windows-1251") << russian
+                                  << QByteArray("windows-1251")
+                                  << QByteArray("\xC2\xE2\xE5\xE4\xE5\xED\xE8\xE5");
+    QTest::newRow("windows-1252, which the detector calls ISO-8859-1")
+        << fixture("windows-1252") << QStringLiteral("Système") << QByteArray("windows-1252")
+        << QByteArray("Syst\xE8me");
+    QTest::newRow("windows-1250") << fixture("windows-1250") << QStringLiteral("Úvod do systému")
+                                  << QByteArray("windows-1250")
+                                  << QByteArray("\xDAvod do syst\xE9mu");
+    QTest::newRow("ISO-8859-7") << fixture("iso-8859-7") << QStringLiteral("Εισαγωγή")
+                                << QByteArray("iso-8859-7")
+                                << QByteArray("\xC5\xE9\xF3\xE1\xE3\xF9\xE3\xDE");
+    QTest::newRow("Shift_JIS") << fixture("shift_jis") << QStringLiteral("はじめに")
+                               << QByteArray("shift_jis")
+                               << QByteArray("\x82\xCD\x82\xB6\x82\xDF\x82\xC9");
+    QTest::newRow("GBK, which the detector calls GB18030")
+        << fixture("gbk") << QStringLiteral("简介") << QByteArray("gbk")
+        << QByteArray("\xBC\xF2\xBD\xE9");
+    QTest::newRow("Big5") << fixture("big5") << QStringLiteral("簡介") << QByteArray("big5")
+                          << QByteArray("\xC2\xB2\xA4\xB6");
+    QTest::newRow("EUC-KR, which the detector calls UHC")
+        << fixture("euc-kr") << QStringLiteral("소개") << QByteArray("euc-kr")
+        << QByteArray("\xBC\xD2\xB0\xB3");
+    QTest::newRow("UTF-8 only after 50 MB of ASCII")
+        << "<html><head><title>Old</title></head>\r\n<body>\r\n" + QByteArray(50 << 20, 'x') +
+               utf8("Я\r\n</body>")
+        << russian << QByteArray("utf-8")
+        << QByteArray("\xD0\x92\xD0\xB2\xD0\xB5\xD0\xB4\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5");
+    QTest::newRow("ASCII alone: windows-1251")
+        << fixture("ascii") << russian << QByteArray("windows-1251")
+        << QByteArray("\xC2\xE2\xE5\xE4\xE5\xED\xE8\xE5");
+}
+
+void TestEncoding::tellsUndeclaredPages()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QString, title);
+    QFETCH(QByteArray, label);
+    QFETCH(QByteArray, titleBytes);
+    QVERIFY(page.contains("<body>"));
+    const QString path = m_dir.filePath(QStringLiteral("undeclared.htm"));
+    QVERIFY(writeBytes(path, page));
+    const PageEncoding found = headEncoding(path, false);
+    QCOMPARE(found.label(), QString::fromLatin1(label));
+
+    applyHead(path, false, headNaming(found.label(), title), found);
+
+    QCOMPARE(bytesOf(path), headBytes(label, titleBytes) + page.sliced(page.indexOf("<body>")));
+}
+
+void TestEncoding::browserReadsUndeclaredPagesAlike_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("characterSet");
+
+    QTest::newRow("KOI8-R") << "koi8-r" << QStringLiteral("Введение") << "KOI8-R";
+    QTest::newRow("windows-1252") << "windows-1252" << QStringLiteral("Système") << "windows-1252";
+    QTest::newRow("Shift_JIS") << "shift_jis" << QStringLiteral("はじめに") << "Shift_JIS";
+}
+
+// In a browser's own eyes a page that declares nothing reads the same after "Применить".
+void TestEncoding::browserReadsUndeclaredPagesAlike()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, title);
+    QFETCH(QString, characterSet);
+    const QString path = m_dir.filePath(QStringLiteral("seen.htm"));
+    QVERIFY(writeBytes(
+        path, bytesOf(QStringLiteral(FIXTURES "/undeclared/") + fixture + QStringLiteral(".htm"))));
+    const BrowserView before = viewInBrowser(path);
+    if (!before.unavailable.isEmpty())
+        QSKIP(qPrintable(before.unavailable));
+    QCOMPARE(before.characterSet, characterSet);
+
+    const PageEncoding found = headEncoding(path, false);
+    applyHead(path, false, headNaming(found.label(), title), found);
+
+    const BrowserView after = viewInBrowser(path);
+    QCOMPARE(after.characterSet, characterSet);
+    QCOMPARE(after.title, title);
+    QCOMPARE(after.bodyText, before.bodyText);
+}
+
 void TestEncoding::refusesEncodingsItCannotWrite_data()
 {
     QTest::addColumn<QByteArray>("page");
@@ -473,10 +608,6 @@ void TestEncoding::refusesEncodingsItCannotWrite()
     QFETCH(QString, label);
     const QString path = m_dir.filePath(QStringLiteral("refused.htm"));
     QVERIFY(writeBytes(path, page));
-    const std::optional<PageEncoding> known = PageEncoding::fromLabel(label.toLatin1());
-    if (known && platformConverts(*known) && writability(*known) != Writability::Unsafe)
-        QSKIP("This system converts the encoding");
-
     for (const bool isNew : {false, true}) {
         try {
             applyHead(path, isNew, headNaming(label, QStringLiteral("Я")),
@@ -514,6 +645,15 @@ void TestEncoding::encodesWhatTheEncodingHas_data()
         << QByteArray("shift_jis") << QStringLiteral("\uF86F") << QByteArray("&#63599;");
     QTest::newRow("Big5: the yen sign is no full-width question mark")
         << QByteArray("big5") << QStringLiteral("中¥") << QByteArray("\xA4\xA4&#165;");
+    // Windows's code page 950 lacks the Hong Kong additions that browsers read in Big5: there
+    // they are references.
+#ifdef Q_OS_WIN
+    const QByteArray hongKong = "&#17392;";
+#else
+    const QByteArray hongKong = "\x87\x40";
+#endif
+    QTest::newRow("Big5: a Hong Kong character")
+        << QByteArray("big5") << QStringLiteral("䏰") << hongKong;
     QTest::newRow("EUC-KR") << QByteArray("euc-kr") << QStringLiteral("한국어 €")
                             << QByteArray("\xC7\xD1\xB1\xB9\xBE\xEE \xA2\xE6");
     QTest::newRow("EUC-JP") << QByteArray("euc-jp") << QStringLiteral("日本 ☃")
@@ -546,6 +686,8 @@ void TestEncoding::encodesWhatTheEncodingHas()
     if (writability(encoding) == Writability::NoConverter)
         QSKIP("This system has no converter for the encoding");
     QCOMPARE(encodeText(text, encoding), bytes);
+    if (!bytes.contains("&#"))
+        QCOMPARE(decodeText(bytes, encoding), text);
 }
 
 void TestEncoding::lineBreaksAndTagsStayWhole_data()
@@ -646,9 +788,11 @@ void TestEncoding::refusesWidePages_data()
 
     QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE<\0b\0o\0d\0y\0>\0\n\0", 16) << "UTF-16";
     QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF\0<\0b\0o\0d\0y\0>\0\n", 16) << "UTF-16";
+    QTest::newRow("UTF-16 LE byte order mark, a META tag in ASCII after it")
+        << QByteArray("\xFF\xFE<meta charset=koi8-r><body>") << "UTF-16";
     QTest::newRow("UTF-32 LE") << QByteArray("\xFF\xFE\0\0<\0\0\0\n\0\0\0", 12) << "UTF-32";
     QTest::newRow("UTF-16 LE XML declaration, no byte order mark")
-        << QByteArray("<\0?\0x\0m\0l\0?\0>\0\n\0", 18) << "UTF-16";
+        << QByteArray("<\0?\0x\0m\0l\0?\0>\0\n\0", 16) << "UTF-16";
 }
 
 void TestEncoding::refusesWidePages()
@@ -658,6 +802,14 @@ void TestEncoding::refusesWidePages()
     const QString path = m_dir.filePath(QStringLiteral("wide.htm"));
     QVERIFY(writeBytes(path, page));
 
+    // Told at "Готово" already, and again at "Применить" in case the page changed meanwhile.
+    QString told;
+    try {
+        headEncoding(path, false);
+        QFAIL("a UTF-16 or UTF-32 page was given a preview");
+    } catch (const Failure& failure) {
+        told = failure.message();
+    }
     try {
         applyHead(path, false, HeadAnsi, PageEncoding());
         QFAIL("a UTF-16 or UTF-32 page was written");
@@ -666,6 +818,7 @@ void TestEncoding::refusesWidePages()
     } catch (const Failure& failure) {
         QVERIFY2(failure.message().contains(name), qPrintable(failure.message()));
         QVERIFY(failure.message().contains(QDir::toNativeSeparators(path)));
+        QCOMPARE(told, failure.message());
     }
     QCOMPARE(bytesOf(path), page);
 }
@@ -678,7 +831,10 @@ void TestEncoding::headEncodingReadsBigPages_data()
     // Far more than the file is read at once.
     const QByteArray text(3 << 20, 'x');
     QTest::newRow("Cyrillic UTF-8 only at the end") << utf8("<body>") + text + utf8("Я") << Utf8;
-    QTest::newRow("a byte not UTF-8 at the end") << utf8("<body>Я") + text + cp1251("Я") << Ansi;
+    QTest::newRow("a byte not UTF-8 far on: the sample tells")
+        << utf8("<body>Привет") + text + cp1251("Я") << Utf8;
+    QTest::newRow("KOI8-R text only far on")
+        << utf8("<body>") + text + QByteArray("\xF0\xD2\xC9\xD7\xC5\xD4") << "KOI8-R";
     QTest::newRow("no body tag, declaration at the end")
         << cp1251("Я") + text + utf8("<meta charset=utf-8>") << Utf8;
     QTest::newRow("no body tag, in tags and comments all along, declaration at the end")

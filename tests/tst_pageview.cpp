@@ -204,6 +204,10 @@ void TestPageView::longLinesKeepEveryCharacter_data()
         << "a" + QByteArray("\x94\x39\xFC\x36").repeated(10000) << QByteArray("gb18030");
     QTest::newRow("EUC-JP three-byte characters without blanks")
         << "a" + QByteArray("\x8F\xB0\xA1").repeated(10000) << QByteArray("euc-jp");
+    // Stray continuation bytes after a character, at the limit of a piece.
+    QTest::newRow("UTF-8 followed by stray bytes")
+        << QByteArray(8188, 'a') + "\xE2\x82\xAC\x80\x80" + QByteArray(10, 'b')
+        << QByteArray("utf-8");
     QTest::newRow("code page with blanks")
         << encodeAnsi(QString::fromUtf8(words(5000, "ёж"))) << QByteArray("windows-1251");
     QTest::newRow("a megabyte on one line") << QByteArray(1 << 20, 'w') << QByteArray("cp1251");

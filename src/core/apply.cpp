@@ -39,6 +39,17 @@ void requireWritable(const PageEncoding& encoding, const QString& path)
     }
 }
 
+// A UTF-16 or UTF-32 page is left as it is: pairing its line breaks would break its characters.
+void requireNarrow(QByteArrayView start, const QString& path)
+{
+    const QString wide = wideEncodingName(start);
+    if (!wide.isEmpty())
+        throw Failure(QStringLiteral("Файл \"%1\" записан в кодировке %2, а в ней программа не "
+                                     "может заменить заголовок, не испортив текст страницы. "
+                                     "Файл оставлен как был.")
+                          .arg(QDir::toNativeSeparators(path), wide));
+}
+
 } // namespace
 
 PageEncoding headEncoding(const QString& path, bool isNewFile)
@@ -46,24 +57,28 @@ PageEncoding headEncoding(const QString& path, bool isNewFile)
     fs::reach(fs::Moment::ScanBegins);
     if (isNewFile)
         return {};
+    QByteArray start;
+    EncodingSniffer sniffer;
     try {
         QFile file;
         openToRead(file, path);
         QByteArray piece(1 << 20, Qt::Uninitialized);
-        EncodingSniffer sniffer;
         while (!sniffer.decided()) {
             const qint64 size = file.read(piece.data(), piece.size());
             if (size < 0)
                 throw Failure(file.errorString());
             if (size == 0)
                 break;
+            if (start.isEmpty())
+                start = piece.first(qMin(size, qint64(8)));
             sniffer.feed(QByteArrayView(piece.constData(), size));
         }
-        return sniffer.result();
     } catch (const Failure&) {
         // "Применить" reports it.
         return {};
     }
+    requireNarrow(start, path);
+    return sniffer.result();
 }
 
 AppliedPage applyHead(const QString& path, bool isNewFile, const QString& headText,
@@ -90,13 +105,8 @@ AppliedPage applyHead(const QString& path, bool isNewFile, const QString& headTe
     const qsizetype room = head.size() + ByteOrderMark;
     EncodingSniffer sniffer;
     QByteArray buffer = file.read(room, [&sniffer](QByteArrayView piece) { sniffer.feed(piece); });
+    requireNarrow(QByteArrayView(buffer).sliced(room), path);
     const QString shown = QDir::toNativeSeparators(path);
-    const QString wide = wideEncodingName(QByteArrayView(buffer).sliced(room));
-    if (!wide.isEmpty())
-        throw Failure(QStringLiteral("Файл \"%1\" записан в кодировке %2, а в ней программа не "
-                                     "может заменить заголовок, не испортив текст страницы. "
-                                     "Файл оставлен как был.")
-                          .arg(shown, wide));
     // Changed by another program since «Готово»: a head that still names the old encoding would
     // name the wrong one. A Content-Type line the user changed is written as asked.
     if (encoding == previewEncoding && sniffer.result() != previewEncoding)

@@ -18,9 +18,9 @@ struct AppliedPage
     QString caution;
 };
 
-// The encoding the head block names for the page chosen on page 1: the one the page declares,
-// by its own label, else UTF-8 for a UTF-8 page and windows-1251 for any other, for a new page
-// and for one that cannot be read.
+// The encoding the head block names for the page chosen on page 1, as EncodingSniffer tells it;
+// windows-1251 for a new page and for one that cannot be read. Throws Failure for a UTF-16 or
+// UTF-32 page, whose head cannot be replaced.
 PageEncoding headEncoding(const QString& path, bool isNewFile);
 
 // Writes the head text into the page (alone for a new page) in the encoding its Content-Type

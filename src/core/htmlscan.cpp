@@ -156,7 +156,7 @@ std::optional<QByteArray> xmlEncoding(QByteArrayView declaration)
 bool isLabel(QByteArrayView label)
 {
     for (const char c : label) {
-        if (!isLetter(c) && !(c >= '0' && c <= '9') && !std::strchr("-_.:+", c))
+        if (!isLetter(c) && !(c >= '0' && c <= '9') && !QByteArrayView("-_.:+").contains(c))
             return false;
     }
     return !label.isEmpty();

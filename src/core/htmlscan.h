@@ -19,9 +19,8 @@ struct CharsetDeclaration
 // The HTML standard's prescan for the encoding a page declares, fed the page in pieces: comments
 // are skipped, every tag's attributes are read as the standard reads them, and only a META tag
 // counts, with its charset or a Content-Type http-equiv's; without one, the XML declaration at the
-// page's start. Browsers stop after 1,024 bytes; the program gives it everything before the body
-// tag, since its own head block, with a long description, puts the Content-Type line further on.
-// It keeps no more of the page than an attribute's value.
+// page's start. Browsers stop after 1,024 bytes; the program gives it those and everything before
+// the body tag. It keeps no more of the page than an attribute's value.
 class CharsetPrescan
 {
 public:

@@ -2,9 +2,13 @@
 
 #include "core/codepage.h"
 #include "core/converter.h"
+#include "core/detect.h"
 #include "core/text.h"
 
 #include <QStringDecoder>
+
+#include <algorithm>
+#include <cstring>
 
 namespace velmarin {
 
@@ -185,12 +189,45 @@ qsizetype wholeSequences(QByteArrayView bytes)
     return bytes.size();
 }
 
-bool isAscii(QByteArrayView bytes)
+// Browsers read the first 1,024 bytes for a declaration whatever their tags; the program also
+// reads everything before the body tag, since its own head block, with a long description, puts
+// the Content-Type line further on.
+constexpr qsizetype PrescanBytes = 1024;
+
+qsizetype prescanEnd(qsizetype bodyAt)
 {
-    uchar all = 0;
-    for (const char c : bytes)
-        all |= uchar(c);
-    return all < 0x80;
+    return qMax(bodyAt, PrescanBytes);
+}
+
+// As much text as the detector needs to tell a paragraph's encoding with room to spare, and as
+// little as it reads in well under a millisecond.
+constexpr qsizetype SampleSize = 64 << 10;
+
+// A letter or two beyond ASCII tell no encoding: the detector's guess from them is no better
+// than windows-1251's.
+constexpr qsizetype LeastToTell = 4;
+
+// Where the first byte beyond ASCII is, or -1. A page may hold megabytes of ASCII first:
+// looked at a block of words at a time.
+qsizetype firstBeyondAscii(QByteArrayView bytes)
+{
+    constexpr quint64 HighBits = 0x8080808080808080;
+    constexpr qsizetype Block = 8 * sizeof(quint64);
+    qsizetype at = 0;
+    for (; at + Block <= bytes.size(); at += Block) {
+        quint64 words[8];
+        std::memcpy(words, bytes.data() + at, Block);
+        quint64 all = 0;
+        for (const quint64 word : words)
+            all |= word;
+        if (all & HighBits)
+            break;
+    }
+    for (; at < bytes.size(); ++at) {
+        if (uchar(bytes[at]) >= 0x80)
+            return at;
+    }
+    return -1;
 }
 
 bool inRange(uchar c, uchar from, uchar to)
@@ -375,16 +412,17 @@ void EncodingSniffer::feed(QByteArrayView piece)
         if (m_byteOrderMark)
             return;
     }
-    if (m_valid)
-        checkUtf8(piece);
+    if (m_sample.size() < SampleSize)
+        takeSample(piece);
     if (!m_headEnded)
         searchHead(piece);
+    m_fed += piece.size();
 }
 
 bool EncodingSniffer::decided() const
 {
     return m_byteOrderMark || m_prescan.found() ||
-           (m_headEnded && (!m_prescan.result().label.isEmpty() || !m_valid));
+           (m_headEnded && (!m_prescan.result().label.isEmpty() || m_sample.size() == SampleSize));
 }
 
 PageEncoding EncodingSniffer::result() const
@@ -393,49 +431,57 @@ PageEncoding EncodingSniffer::result() const
         return PageEncoding::utf8();
     if (const CharsetDeclaration declaration = m_prescan.result(); !declaration.label.isEmpty())
         return declaredEncoding(declaration);
-    return m_valid && m_cutShort.isEmpty() && m_beyondAscii ? PageEncoding::utf8() : PageEncoding();
-}
-
-void EncodingSniffer::checkUtf8(QByteArrayView piece)
-{
-    QByteArrayView rest = piece;
-    if (!m_cutShort.isEmpty()) {
-        const qsizetype missing =
-            qMin(sequenceLength(m_cutShort[0]) - m_cutShort.size(), rest.size());
-        m_cutShort.append(rest.first(missing));
-        rest = rest.sliced(missing);
-        if (m_cutShort.size() == sequenceLength(m_cutShort[0])) {
-            m_valid = QByteArrayView(m_cutShort).isValidUtf8();
-            m_cutShort.clear();
-        }
-    }
-    const qsizetype whole = wholeSequences(rest);
-    m_valid = m_valid && rest.first(whole).isValidUtf8();
-    m_cutShort.append(rest.sliced(whole));
-    m_beyondAscii = m_beyondAscii || !isAscii(piece);
+    return sampleEncoding();
 }
 
 void EncodingSniffer::searchHead(QByteArrayView piece)
 {
     constexpr qsizetype bodyTagEdge = 4; // a body tag's bytes but the last
-    // Where the body tag begins, counted from the piece's start. One that began in the last
-    // piece has had its first bytes read by the prescan, which they cannot end a tag for.
-    qsizetype body = -1;
-    QByteArray seam = m_edge;
-    seam.append(piece.first(qMin(piece.size(), bodyTagEdge)));
-    if (const qsizetype at = bodyTagPosition(seam); at >= 0)
-        body = qMax(at - m_edge.size(), qsizetype(0));
-    else
-        body = bodyTagPosition(piece);
-    if (body >= 0) {
-        m_prescan.feed(piece.first(body));
-        m_headEnded = true;
-        m_edge.clear();
-        return;
+    if (m_bodyAt < 0) {
+        QByteArray seam = m_edge;
+        seam.append(piece.first(qMin(piece.size(), bodyTagEdge)));
+        if (const qsizetype at = bodyTagPosition(seam); at >= 0)
+            m_bodyAt = m_fed - m_edge.size() + at;
+        else if (const qsizetype in = bodyTagPosition(piece); in >= 0)
+            m_bodyAt = m_fed + in;
+        m_edge.append(piece.last(qMin(piece.size(), bodyTagEdge)));
+        m_edge = m_edge.right(bodyTagEdge);
     }
-    m_prescan.feed(piece);
-    m_edge.append(piece.last(qMin(piece.size(), bodyTagEdge)));
-    m_edge = m_edge.right(bodyTagEdge);
+    // A body tag that began in the last piece has had its first bytes read by the prescan,
+    // which they cannot end a tag for.
+    const qsizetype end = m_bodyAt < 0 ? m_fed + piece.size() : prescanEnd(m_bodyAt);
+    m_prescan.feed(piece.first(qBound(qsizetype(0), end - m_fed, piece.size())));
+    m_headEnded = m_bodyAt >= 0 && m_fed + piece.size() >= end;
+}
+
+void EncodingSniffer::takeSample(QByteArrayView piece)
+{
+    if (m_sample.isEmpty()) {
+        const qsizetype text = firstBeyondAscii(piece);
+        if (text < 0)
+            return;
+        piece = piece.sliced(text);
+        m_sample.reserve(SampleSize);
+    }
+    m_sample.append(piece.first(qMin(piece.size(), SampleSize - m_sample.size())));
+}
+
+PageEncoding EncodingSniffer::sampleEncoding() const
+{
+    if (m_sample.isEmpty())
+        return {};
+    // A sample that the bound, not the page's end, cuts short may cut a character.
+    const QByteArrayView sample(m_sample);
+    if (sample.first(m_sample.size() == SampleSize ? wholeSequences(sample) : sample.size())
+            .isValidUtf8())
+        return PageEncoding::utf8();
+    if (std::count_if(sample.begin(), sample.end(), [](char c) { return uchar(c) >= 0x80; }) <
+        LeastToTell)
+        return {};
+    const std::optional<PageEncoding> found = PageEncoding::fromLabel(detectedLabel(sample));
+    if (!found || layoutOf(*found) == Layout::Refused)
+        return {};
+    return *PageEncoding::fromLabel(found->name().toLower().toLatin1());
 }
 
 PageEncoding namedEncoding(QStringView head)
@@ -443,7 +489,8 @@ PageEncoding namedEncoding(QStringView head)
     const QByteArray bytes = head.toUtf8();
     const qsizetype body = bodyTagPosition(bytes);
     CharsetPrescan prescan;
-    prescan.feed(body < 0 ? QByteArrayView(bytes) : QByteArrayView(bytes).first(body));
+    prescan.feed(body < 0 ? QByteArrayView(bytes)
+                          : QByteArrayView(bytes).first(qMin(prescanEnd(body), bytes.size())));
     const CharsetDeclaration declaration = prescan.result();
     return declaration.label.isEmpty() ? PageEncoding() : declaredEncoding(declaration);
 }
@@ -477,11 +524,13 @@ qsizetype characterStart(QByteArrayView bytes, qsizetype at, const PageEncoding&
 {
     const Layout layout = layoutOf(encoding);
     if (layout == Layout::Utf8) {
-        // Moved back off continuation bytes, of which a character has at most three.
-        qsizetype i = at;
-        while (i > 0 && i > at - 3 && (uchar(bytes[i]) & 0xC0) == 0x80)
-            --i;
-        return i;
+        // Back to the lead byte within three bytes, if its sequence reaches that far; a
+        // continuation byte without one stands alone, as decoders read it.
+        for (qsizetype i = at; i >= 0 && i >= at - 3; --i) {
+            if ((uchar(bytes[i]) & 0xC0) != 0x80)
+                return i + sequenceLength(bytes[i]) > at ? i : at;
+        }
+        return at;
     }
     if (!isMultiByte(layout))
         return at;

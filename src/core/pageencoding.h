@@ -70,10 +70,13 @@ QByteArrayView utf8ByteOrderMark(QByteArrayView page);
 QString wideEncodingName(QByteArrayView page);
 
 // Tells a page's encoding from its bytes, given in pieces, so that a big page is never held
-// whole. A page is UTF-8 when it starts with the UTF-8 byte order mark. Otherwise its part
-// before the body tag tells, as the HTML standard's prescan reads it, named by the page's own
-// label; a label that names no encoding stays unknown. Without a declaration, a page is UTF-8
-// when it is valid UTF-8 holding at least one character beyond ASCII, and windows-1251 else.
+// whole. A page is UTF-8 when it starts with the UTF-8 byte order mark. Otherwise its
+// declaration tells, as the HTML standard's prescan finds it in the page's first 1,024 bytes
+// and in everything before the body tag, named by the page's own label; a label that names no
+// encoding stays unknown. A page that declares nothing is told from a sample of its text: the
+// bytes from its first one beyond ASCII, as many as a detector needs. It is UTF-8 when they are
+// valid UTF-8, else what the detector finds there, named by the encoding's own label; a page of
+// ASCII alone, and one the detector is not sure of, is windows-1251.
 class EncodingSniffer
 {
 public:
@@ -84,17 +87,18 @@ public:
     PageEncoding result() const;
 
 private:
-    void checkUtf8(QByteArrayView piece);
     void searchHead(QByteArrayView piece);
+    void takeSample(QByteArrayView piece);
+    PageEncoding sampleEncoding() const;
 
     QByteArray m_start; // the first bytes, for the byte order mark
     bool m_byteOrderMark = false;
-    QByteArray m_edge; // the last bytes, where a body tag may begin
+    qsizetype m_fed = 0; // the bytes of the page fed so far
+    QByteArray m_edge;   // the last bytes, where a body tag may begin
+    qsizetype m_bodyAt = -1;
     CharsetPrescan m_prescan;
-    bool m_headEnded = false; // at the body tag
-    QByteArray m_cutShort;    // a UTF-8 sequence that goes on in the next piece
-    bool m_valid = true;
-    bool m_beyondAscii = false;
+    bool m_headEnded = false; // as far as the prescan reads
+    QByteArray m_sample;
 };
 
 // The encoding the head block's Content-Type line (or any declaration in it) names, read as
