@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QShortcut>
+#include <QTimer>
 
 using namespace velmarin;
 

@@ -315,7 +315,9 @@ void TestToolkit::missingFacesFallBackToMetricCompatibleOnes_data()
 void TestToolkit::missingFacesFallBackToMetricCompatibleOnes()
 {
     QFETCH(QString, family);
-    const QString face = installedFace(family);
+    QWidget window;
+    setWindowFont(&window, family);
+    const QString face = window.font().family();
     QVERIFY2(face == family || face == u"Arial" || face == u"Liberation Sans", qPrintable(face));
     const QString found = QFontInfo(QFont(face)).family();
     QVERIFY2(found == family || found == QStringLiteral("Liberation Sans") ||

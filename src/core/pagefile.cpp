@@ -12,6 +12,13 @@ namespace velmarin {
 
 namespace {
 
+// Why the way to a file could not be followed: a link refused, or the system's reason.
+QString pathReason(int error, const fs::LinkOwner& link)
+{
+    return error == fs::LinkRefused ? untrustedLinkReason(link.link, link.owner)
+                                    : qt_error_string(error);
+}
+
 // The file at the path, by the links rule, examined as a regular file and opened for the
 // access; throws Failure with the verb's message ("открыть", "создать").
 fs::Handle openRegular(const QString& path, fs::Access access, const QString& verb)
@@ -22,8 +29,7 @@ fs::Handle openRegular(const QString& path, fs::Access access, const QString& ve
     fs::Entry entry;
     fs::LinkOwner link;
     if (const int error = fs::findFile(path, entry, link))
-        fail(error == fs::LinkRefused ? untrustedLinkReason(link.link, link.owner)
-                                      : qt_error_string(error));
+        fail(pathReason(error, link));
     fs::FileState state;
     if (const int error = fs::stateOf(entry.file, state))
         fail(qt_error_string(error));
@@ -57,8 +63,7 @@ void createEmptyFile(const QString& path)
     fs::Entry entry;
     fs::LinkOwner link;
     if (const int error = fs::findFolder(path, entry, link))
-        fail(error == fs::LinkRefused ? untrustedLinkReason(link.link, link.owner)
-                                      : qt_error_string(error));
+        fail(pathReason(error, link));
     // Never through a link at the name, which could make or empty a file elsewhere.
     fs::Handle file;
     const int error = fs::createFile(entry.folder, entry.name, false, file);

@@ -10,6 +10,8 @@
 
 namespace velmarin {
 
+namespace {
+
 QString installedFace(const QString& family)
 {
     const QStringList installed = QFontDatabase::families();
@@ -23,6 +25,8 @@ QString installedFace(const QString& family)
     sans.setStyleHint(QFont::SansSerif);
     return QFontInfo(sans).family();
 }
+
+} // namespace
 
 void setWindowFont(QWidget* window, const QString& family)
 {

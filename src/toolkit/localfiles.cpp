@@ -12,6 +12,27 @@ namespace velmarin {
 
 namespace {
 
+// The local path that a "file://" address names, escapes decoded; empty for any other text.
+QString localPathOf(const QString& address)
+{
+    // Pasted from a list of addresses, only the first line counts.
+    const QString first = address.section(u'\n', 0, 0).trimmed();
+    if (!first.startsWith(QStringLiteral("file://"), Qt::CaseInsensitive))
+        return {};
+    const QUrl url(first);
+    return url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : QString();
+}
+
+// The local path of the first file among dropped data; empty when it holds none.
+QString droppedFile(const QMimeData* data)
+{
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            return QDir::toNativeSeparators(url.toLocalFile());
+    }
+    return {};
+}
+
 // Rewrites the whole text, as it is typed or pasted, when it is the address of a file. Only of
 // a file that exists: typed a key at a time, "file:///" alone would already become "/".
 class FileAddressValidator : public QValidator
@@ -66,25 +87,6 @@ private:
 };
 
 } // namespace
-
-QString localPathOf(const QString& address)
-{
-    // Pasted from a list of addresses, only the first line counts.
-    const QString first = address.section(u'\n', 0, 0).trimmed();
-    if (!first.startsWith(QStringLiteral("file://"), Qt::CaseInsensitive))
-        return {};
-    const QUrl url(first);
-    return url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : QString();
-}
-
-QString droppedFile(const QMimeData* data)
-{
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
-            return QDir::toNativeSeparators(url.toLocalFile());
-    }
-    return {};
-}
 
 void takeFiles(QLineEdit* field, const QList<QWidget*>& areas)
 {

@@ -17,6 +17,12 @@ void showBox(QWidget* parent, QMessageBox::Icon icon, const QString& text)
     box.exec();
 }
 
+// The standard error report: a stop icon, the application title, the text and OK.
+void showErrorReport(QWidget* parent, const QString& text)
+{
+    showBox(parent, QMessageBox::Critical, text);
+}
+
 } // namespace
 
 void setMessageTitle(const QString& title)
@@ -37,11 +43,6 @@ bool askQuestion(QWidget* parent, const QString& text, const QString& yes, const
     box.setDefaultButton(agreed);
     box.exec();
     return box.clickedButton() == agreed;
-}
-
-void showErrorReport(QWidget* parent, const QString& text)
-{
-    showBox(parent, QMessageBox::Critical, text);
 }
 
 void runGuarded(QWidget* owner, const std::function<void()>& handler)

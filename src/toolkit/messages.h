@@ -18,9 +18,6 @@ void showMessage(QWidget* parent, const QString& text);
 // (Enter presses it), and no. True for yes.
 bool askQuestion(QWidget* parent, const QString& text, const QString& yes, const QString& no);
 
-// The standard error report: a stop icon, the application title, the text and OK.
-void showErrorReport(QWidget* parent, const QString& text);
-
 // Runs a handler; a failure escaping it ends the handler and is shown in the error report.
 // It never reaches Qt's frames, which are not exception-safe.
 void runGuarded(QWidget* owner, const std::function<void()>& handler);

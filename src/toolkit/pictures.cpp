@@ -78,6 +78,9 @@ QPixmap picture(const QString& path, qreal ratio)
     return pixmap;
 }
 
+namespace {
+
+// The same picture as an icon that offers it at every ratio.
 QIcon pictureIcon(const QString& path)
 {
     QIcon icon;
@@ -85,6 +88,8 @@ QIcon pictureIcon(const QString& path)
         icon.addPixmap(picture(path, scale));
     return icon;
 }
+
+} // namespace
 
 QIcon programIcon()
 {

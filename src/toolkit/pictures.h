@@ -15,9 +15,6 @@ namespace velmarin {
 // the format, a few per cent of start-up.
 QPixmap picture(const QString& path, qreal ratio = 1);
 
-// The same picture as an icon that offers it at every ratio.
-QIcon pictureIcon(const QString& path);
-
 // The program's icon at every size of the desktop's icon themes, each read when first asked for.
 QIcon programIcon();
 
