@@ -4,6 +4,7 @@
 #include "core/apply.h"
 #include "core/codepage.h"
 #include "core/headblock.h"
+#include "core/pageencoding.h"
 #include "core/pagefile.h"
 #include "core/text.h"
 #include "testfiles.h"
@@ -29,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include <fcntl.h>
@@ -227,30 +229,76 @@ void previewAndShow(TForm1& form, double* gap = nullptr)
     pressAndShow(form, ReadyButton, PreviewField, gap);
 }
 
-// A page that only its bytes show to be UTF-8: no declaration and Russian text to its end, so
-// that telling its encoding means reading it whole.
-void makeUtf8Page(const QString& path, qint64 size)
+// Pages that declare no encoding, which their text tells: Russian in UTF-8 or in KOI8-R to the
+// end, or ASCII with one Russian letter in UTF-8 at the very end.
+enum class Undeclared { Utf8, Koi8r, Utf8AtTheEnd };
+
+const char* undeclaredName(Undeclared kind)
 {
-    QByteArray page = "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<title>Старая страница</title>\r\n"
+    switch (kind) {
+    case Undeclared::Utf8:
+        return "UTF-8";
+    case Undeclared::Koi8r:
+        return "KOI8-R";
+    case Undeclared::Utf8AtTheEnd:
+        return "UTF-8 at the end";
+    }
+    return "";
+}
+
+void makeUndeclaredPage(const QString& path, qint64 size, Undeclared kind)
+{
+    const QString russian =
+        QStringLiteral("<p>Съешь же ещё этих мягких французских булок, да выпей чаю. Широкая "
+                       "электрификация южных губерний даст мощный толчок подъёму сельского "
+                       "хозяйства.</p>\r\n");
+    const QByteArray paragraph = kind == Undeclared::Utf8 ? russian.toUtf8()
+                                 : kind == Undeclared::Koi8r
+                                     ? encodeText(russian, *PageEncoding::fromLabel("koi8-r"))
+                                     : QByteArray("<p>The quick brown fox jumps over the lazy "
+                                                  "dog, and the dog sleeps on.</p>\r\n");
+    QByteArray page = "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<title>Old page</title>\r\n"
                       "</head>\r\n<body>\r\n";
-    const QByteArray paragraph =
-        "<p>Съешь же ещё этих мягких французских булок, да выпей чаю. Широкая электрификация "
-        "южных губерний даст мощный толчок подъёму сельского хозяйства.</p>\r\n";
     page.reserve(size);
-    while (page.size() + paragraph.size() < size - 16)
+    while (page.size() + paragraph.size() < size - 32)
         page += paragraph;
+    if (kind == Undeclared::Utf8AtTheEnd)
+        page += "<p>\xD0\xAF</p>\r\n";
     page += "</body></html>\r\n";
     writeBytes(path, page);
 }
 
-// The floor of telling a page's encoding: every byte read once, in pieces, into one buffer.
-void readPage(const QString& path)
+// The floor of telling a page's encoding: the bytes it looks at read once, a megabyte at a
+// time, into one buffer.
+void readPage(const QString& path, qint64 bytes = std::numeric_limits<qint64>::max())
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
     static char buffer[1 << 20];
-    while (::read(fd, buffer, sizeof buffer) > 0) {
+    for (qint64 read = 0; read < bytes;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        read += n;
     }
     ::close(fd);
+}
+
+// How much of the page "Готово" reads: the megabytes until the encoding is told.
+qint64 lookedAt(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    QByteArray piece(1 << 20, Qt::Uninitialized);
+    EncodingSniffer sniffer;
+    qint64 read = 0;
+    while (!sniffer.decided()) {
+        const qint64 n = file.read(piece.data(), piece.size());
+        if (n <= 0)
+            break;
+        read += n;
+        sniffer.feed(QByteArrayView(piece.constData(), n));
+    }
+    return read;
 }
 
 // Brings the window to page 9 for the page, where "Готово" builds the preview.
@@ -506,44 +554,47 @@ int main(int argc, char* argv[])
 
     {
         // "Готово" tells the chosen page's encoding: from its declaration (the pages above), or
-        // from all its bytes (a UTF-8 page without one), on a worker while page 10 shows.
+        // from a sample of its text, on a worker while page 10 shows.
         TForm1 form;
         form.show();
         for (const qint64 size : {100 * MB, 500 * MB}) {
             const QString declared = pageFor(OldHead::Longer, size);
-            const QString bare = dir.filePath(QStringLiteral("utf8-%1.htm").arg(size / MB));
-            makeUtf8Page(bare, size);
-            // Besides reading every byte, a page without a declaration costs Qt's check of its
-            // bytes as UTF-8, timed here over the page held whole.
-            const double check = [&] {
-                const QByteArray bytes = readFileBytes(bare);
-                volatile bool valid = false; // kept, or the check is left out
-                return fastest(3, [&] { valid = QByteArrayView(bytes).isValidUtf8(); });
-            }();
-            for (const QString& page : {declared, bare}) {
-                double read = 1e30, ours = 1e30, gap = 0;
+            const auto time = [&](const QString& page, double* gap) {
+                double ours = 1e30;
                 for (int run = 0; run < 5; ++run) {
-                    read = std::min(read, fastest(1, [&] { readPage(page); }));
                     readyForDone(form, page);
                     double runGap = 0;
                     ours = std::min(ours, fastest(1, [&] { previewAndShow(form, &runGap); }));
-                    gap = std::max(gap, runGap);
+                    *gap = std::max(*gap, runGap);
                 }
-                const QByteArray what = "preview of a " + QByteArray::number(size / MB) +
-                                        " MB page" + (page == bare ? ", undeclared" : ", declared");
-                const double floor = page == bare ? read + check : read;
-                report(what.constData(), ours * 1000, floor * 1000, "ms", 1.5);
-                if (page == bare)
-                    std::printf("%-44s %10.3f ms reading, %.3f ms checking\n", "  the floor",
-                                read * 1000, check * 1000);
+                return ours;
+            };
+            double gap = 0;
+            const double read = fastest(5, [&] { readPage(declared); });
+            report(("preview of a " + QByteArray::number(size / MB) + " MB page, declared")
+                       .constData(),
+                   time(declared, &gap) * 1000, read * 1000, "ms", 1.5);
+            reportGap(gap);
+            for (const Undeclared kind :
+                 {Undeclared::Utf8, Undeclared::Koi8r, Undeclared::Utf8AtTheEnd}) {
+                const QString bare =
+                    dir.filePath(QStringLiteral("undeclared-%1.htm").arg(size / MB));
+                makeUndeclaredPage(bare, size, kind);
+                const qint64 looked = lookedAt(bare);
+                gap = 0;
+                const double ours = time(bare, &gap);
+                const double floor = fastest(5, [&] { readPage(bare, looked); });
+                reportWrite(("preview of a " + QByteArray::number(size / MB) + " MB page, " +
+                             undeclaredName(kind))
+                                .constData(),
+                            looked, ours, floor);
+                std::printf("%-44s %10.3f MB looked at\n", "  the floor", double(looked) / MB);
                 reportGap(gap);
+                const double peak = childOutput({QStringLiteral("--done-peak"), bare}).toDouble();
+                std::printf("%-44s ours %10.3f MB  the page %10.3f MB\n", "  peak memory",
+                            peak / MB, double(QFileInfo(bare).size()) / MB);
+                QFile::remove(bare);
             }
-            const double peak = childOutput({QStringLiteral("--done-peak"), bare}).toDouble();
-            const QByteArray what =
-                "  peak memory, " + QByteArray::number(size / MB) + " MB undeclared";
-            std::printf("%-44s ours %10.3f MB  the page %10.3f MB\n", what.constData(), peak / MB,
-                        double(QFileInfo(bare).size()) / MB);
-            QFile::remove(bare);
         }
         control<QPushButton>(form, ReportBackButton)->click();
     }

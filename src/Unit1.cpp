@@ -320,8 +320,8 @@ void TForm1::BitBtn15Click()
     switchPage(ui->Panel8, ui->Panel9, Title + QStringLiteral(" - Report"), ui->BitBtn17);
 }
 
-// Ready: tell the page's encoding away from the window, as a page without a declaration is
-// read whole; page 10 shows while that goes on, and the buttons wait for the answer.
+// Ready: tell the page's encoding away from the window, as a page without a declaration may be
+// read to its end; page 10 shows while that goes on, and the buttons wait for the answer.
 void TForm1::BitBtn17Click()
 {
     m_scan.start([path = FileName, isNew = IsNewFile == 1] { return headEncoding(path, isNew); });

@@ -8,7 +8,12 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#else
 #include <cstring>
+#endif
 
 namespace velmarin {
 
@@ -200,29 +205,38 @@ qsizetype prescanEnd(qsizetype bodyAt)
 }
 
 // As much text as the detector needs to tell a paragraph's encoding with room to spare, and as
-// little as it reads in well under a millisecond.
+// little as it reads in a few milliseconds.
 constexpr qsizetype SampleSize = 64 << 10;
 
 // A letter or two beyond ASCII tell no encoding: the detector's guess from them is no better
 // than windows-1251's.
 constexpr qsizetype LeastToTell = 4;
 
-// Where the first byte beyond ASCII is, or -1. A page may hold megabytes of ASCII first:
-// looked at a block of words at a time.
+// Whether the 64 bytes at p are ASCII.
+bool isAsciiBlock(const char* p)
+{
+#ifdef __SSE2__
+    const auto* v = reinterpret_cast<const __m128i*>(p);
+    const __m128i all = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
+                                     _mm_or_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
+    return _mm_movemask_epi8(all) == 0;
+#else
+    quint64 words[8];
+    std::memcpy(words, p, sizeof words);
+    quint64 all = 0;
+    for (const quint64 word : words)
+        all |= word;
+    return (all & 0x8080808080808080) == 0;
+#endif
+}
+
+// Where the first byte beyond ASCII is, or -1. A page may hold hundreds of megabytes of ASCII
+// first: looked at 64 bytes at a time.
 qsizetype firstBeyondAscii(QByteArrayView bytes)
 {
-    constexpr quint64 HighBits = 0x8080808080808080;
-    constexpr qsizetype Block = 8 * sizeof(quint64);
     qsizetype at = 0;
-    for (; at + Block <= bytes.size(); at += Block) {
-        quint64 words[8];
-        std::memcpy(words, bytes.data() + at, Block);
-        quint64 all = 0;
-        for (const quint64 word : words)
-            all |= word;
-        if (all & HighBits)
-            break;
-    }
+    while (at + 64 <= bytes.size() && isAsciiBlock(bytes.data() + at))
+        at += 64;
     for (; at < bytes.size(); ++at) {
         if (uchar(bytes[at]) >= 0x80)
             return at;
