@@ -26,10 +26,13 @@ const QByteArray Old = "<html><head><title>old</title></head><body>old text, lon
 const QByteArray New = "<HTML>\r\n<HEAD>\r\n<META NAME=\"Generator\" CONTENT=\"Velmarin 1.0\">\r\n"
                        "</HEAD>\r\n<body>old text, long enough</body>";
 
+#ifdef Q_OS_UNIX
+// Looked at only where a killed child cuts a write short.
 QStringList backups()
 {
     return QDir(backupFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
+#endif
 
 } // namespace
 
