@@ -27,6 +27,7 @@ const QByteArray New = "<HTML>\r\n<HEAD>\r\n<META NAME=\"Generator\" CONTENT=\"V
                        "</HEAD>\r\n<body>old text, long enough</body>";
 
 #ifdef Q_OS_UNIX
+// Looked at only where a killed child cuts a write short.
 QStringList backups()
 {
     return QDir(backupFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
