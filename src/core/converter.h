@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/pageencoding.h"
+#include "core/labels.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "core/htmlscan.h"
 
-#include "core/pageencoding.h"
+#include "core/labels.h"
 #include "core/text.h"
 
 #include <QLatin1StringView>

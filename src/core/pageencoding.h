@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/htmlscan.h"
+#include "core/labels.h"
 
 #include <QByteArray>
 #include <QString>
@@ -8,8 +9,6 @@
 #include <optional>
 
 namespace velmarin {
-
-struct EncodingEntry;
 
 // Whether the head can be written in an encoding, or why not.
 enum class Writability {
@@ -19,44 +18,6 @@ enum class Writability {
     // browsers do not read a page in it at all (the replacement encoding).
     Unsafe,
     NoConverter, // the platform cannot convert it
-};
-
-// The encoding of a page's text: one of the Encoding Standard's, and the label by which the
-// page names it, which the head block's Content-Type line repeats; or a label that names none.
-class PageEncoding
-{
-public:
-    // windows-1251: that of a new page, and of a page that declares none and is not UTF-8.
-    PageEncoding();
-    static PageEncoding utf8();
-    // The encoding the Encoding Standard's table gives a label, in any case and with blanks
-    // around it, named by the label as it stands; nothing for a label the table lacks.
-    static std::optional<PageEncoding> fromLabel(QByteArrayView label);
-    // A label that names no encoding.
-    static PageEncoding unknown(QByteArrayView label);
-
-    bool isKnown() const { return m_entry != nullptr; }
-    // The Encoding Standard's name ("KOI8-R"); empty for an unknown label.
-    QString name() const;
-    // As the page spells it ("koi8-r").
-    const QString& label() const { return m_label; }
-    bool isUtf8() const;
-    bool isWindows1251() const;
-    // The Windows code page of the encoding, 0 where Windows has none.
-    unsigned windowsCodePage() const;
-
-    friend bool operator==(const PageEncoding& a, const PageEncoding& b)
-    {
-        return a.m_entry == b.m_entry && a.m_label == b.m_label;
-    }
-    friend bool operator!=(const PageEncoding& a, const PageEncoding& b) { return !(a == b); }
-
-private:
-    PageEncoding(const EncodingEntry* entry, QString label);
-    friend const EncodingEntry* entryOf(const PageEncoding& encoding);
-
-    const EncodingEntry* m_entry;
-    QString m_label;
 };
 
 Writability writability(const PageEncoding& encoding);
