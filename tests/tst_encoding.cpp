@@ -379,7 +379,7 @@ void TestEncoding::previewNamesEncoding()
     QFETCH(QString, head);
     QFETCH(QString, name);
     QFETCH(QString, label);
-    const PageEncoding named = namedEncoding(head);
+    const PageEncoding named = encodeHead(head).encoding;
     QCOMPARE(named.name(), name);
     QCOMPARE(named.label(), label);
 }

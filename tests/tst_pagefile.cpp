@@ -1,3 +1,4 @@
+#include "core/apply.h"
 #include "core/codepage.h"
 #include "core/failure.h"
 #include "core/htmlscan.h"
@@ -196,7 +197,11 @@ void TestPageFile::newPageEndsEveryLine()
 {
     QFETCH(QString, head);
     QFETCH(QByteArray, bytes);
-    QCOMPARE(newPage(head), bytes);
+    const QString path = m_dir.filePath(QStringLiteral("new.htm"));
+    // Made at step 1, written at «Применить».
+    createEmptyFile(path);
+    applyHead(path, true, head, PageEncoding());
+    QCOMPARE(bytesOf(path), bytes);
 }
 
 void TestPageFile::reportsUnreadableFile()

@@ -6,6 +6,7 @@
 #include "core/pagesave.h"
 #include "core/pagetext.h"
 #include "core/reasons.h"
+#include "core/text.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,10 +16,11 @@ namespace velmarin {
 namespace {
 
 // Nothing is written in an encoding the head cannot be written in.
-void requireWritable(const PageEncoding& encoding, const QString& path)
+void requireWritable(const EncodedHead& head, const QString& path)
 {
     const QString file = QDir::toNativeSeparators(path);
-    switch (writability(encoding)) {
+    const PageEncoding& encoding = head.encoding;
+    switch (head.writability) {
     case Writability::Writable:
         return;
     case Writability::UnknownLabel:
@@ -84,10 +86,12 @@ PageEncoding headEncoding(const QString& path, bool isNewFile)
 AppliedPage applyHead(const QString& path, bool isNewFile, const QString& headText,
                       const PageEncoding& previewEncoding)
 {
-    const PageEncoding encoding = namedEncoding(headText);
-    requireWritable(encoding, path);
+    // A new page is the head alone, each of its lines ending in CR LF.
+    const EncodedHead head = encodeHead(isNewFile ? linesText(splitLines(headText)) : headText);
+    requireWritable(head, path);
+    const PageEncoding& encoding = head.encoding;
     if (isNewFile) {
-        AppliedPage page{newPage(headText, encoding), encoding, {}};
+        AppliedPage page{head.bytes, encoding, {}};
         try {
             page.caution = saveFileSafely(path, page.bytes);
         } catch (const WriteFailure& failure) {
@@ -101,8 +105,7 @@ AppliedPage applyHead(const QString& path, bool isNewFile, const QString& headTe
     // once.
     constexpr qsizetype ByteOrderMark = 3;
     PageFile file(path);
-    const QByteArray head = encodeText(headText, encoding);
-    const qsizetype room = head.size() + ByteOrderMark;
+    const qsizetype room = head.bytes.size() + ByteOrderMark;
     EncodingSniffer sniffer;
     QByteArray buffer = file.read(room, [&sniffer](QByteArrayView piece) { sniffer.feed(piece); });
     requireNarrow(QByteArrayView(buffer).sliced(room), path);
@@ -117,7 +120,7 @@ AppliedPage applyHead(const QString& path, bool isNewFile, const QString& headTe
                            "Ничего не записано. Нажмите «Назад» и «Готово» ещё раз, чтобы "
                            "заголовок был составлен для новой кодировки.")
                 .arg(sniffer.result().label(), previewEncoding.label()));
-    AppliedPage page{spliceEncodedHead(head, std::move(buffer), room), encoding, {}};
+    AppliedPage page{spliceEncodedHead(head.bytes, std::move(buffer), room), encoding, {}};
     page.caution = file.write(page.bytes);
     return page;
 }

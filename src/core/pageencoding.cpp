@@ -304,6 +304,8 @@ PageEncoding EncodingSniffer::sampleEncoding() const
     return *PageEncoding::fromLabel(found->name().toLower().toLatin1());
 }
 
+namespace {
+
 PageEncoding namedEncoding(QStringView head)
 {
     const QByteArray bytes = head.toUtf8();
@@ -313,6 +315,17 @@ PageEncoding namedEncoding(QStringView head)
                           : QByteArrayView(bytes).first(qMin(prescanEnd(body), bytes.size())));
     const CharsetDeclaration declaration = prescan.result();
     return declaration.label.isEmpty() ? PageEncoding() : declaredEncoding(declaration);
+}
+
+} // namespace
+
+EncodedHead encodeHead(QStringView head)
+{
+    EncodedHead encoded{namedEncoding(head), Writability::Writable, {}};
+    encoded.writability = writability(encoded.encoding);
+    if (encoded.writability == Writability::Writable)
+        encoded.bytes = encodeText(head, encoded.encoding);
+    return encoded;
 }
 
 QByteArray encodeText(QStringView text, const PageEncoding& encoding)

@@ -62,9 +62,16 @@ private:
     QByteArray m_sample;
 };
 
-// The encoding the head block's Content-Type line (or any declaration in it) names, read as
-// the prescan reads a page; windows-1251 without one.
-PageEncoding namedEncoding(QStringView head);
+// The head block as it is written: the encoding its Content-Type line (or any declaration in it)
+// names, read as the prescan reads a page, windows-1251 without one; whether the head can be
+// written in that encoding; and where it can, the head's bytes in it, as encodeText() makes them.
+struct EncodedHead
+{
+    PageEncoding encoding;
+    Writability writability = Writability::Writable;
+    QByteArray bytes;
+};
+EncodedHead encodeHead(QStringView head);
 
 // Text as bytes; a character the encoding lacks becomes a numeric character reference
 // ("&#8364;"). An encoding that cannot be written is taken as windows-1251.

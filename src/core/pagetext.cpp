@@ -1,7 +1,6 @@
 #include "core/pagetext.h"
 
 #include "core/htmlscan.h"
-#include "core/text.h"
 
 #include <cstring>
 
@@ -96,11 +95,6 @@ QByteArray spliceEncodedHead(QByteArrayView head, QByteArray buffer, qsizetype s
     // Dropping bytes at the front moves no byte.
     buffer.remove(0, at - front);
     return buffer;
-}
-
-QByteArray newPage(QStringView head, const PageEncoding& encoding)
-{
-    return encodeText(linesText(splitLines(head)), encoding);
 }
 
 } // namespace velmarin

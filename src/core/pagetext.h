@@ -18,7 +18,4 @@ const char* nextBreak(const char* p, const char* end, const char*& lf);
 // grows at its end once. Either way the page is never held twice.
 QByteArray spliceEncodedHead(QByteArrayView head, QByteArray buffer, qsizetype start = 0);
 
-// A new page: the head text alone, each of its lines ending in CR LF.
-QByteArray newPage(QStringView head, const PageEncoding& encoding = {});
-
 } // namespace velmarin
