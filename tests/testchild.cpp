@@ -10,6 +10,7 @@
 //   --home DIR               HOME, under which the cache and its backup copies go
 //   --file-size-limit BYTES  RLIMIT_FSIZE, SIGXFSZ ignored: writes past it come up short
 //   --killed-at BYTES        SIGKILL as a write to the saved page's file passes that byte
+//   --killed-renaming        SIGKILL as the page's new file, named, is about to replace it
 //   --name NAME              the application name the cache folder is named after
 //   --test-mode              QStandardPaths' test mode, as in the test that starts it
 //
@@ -141,11 +142,16 @@ int main(int argc, char* argv[])
     long long killedAt = -1;
     const char* name = nullptr;
     bool testMode = false;
+    bool killedRenaming = false;
     int at = 1;
     for (; at < argc && std::strncmp(argv[at], "--", 2) == 0; ++at) {
         const char* option = argv[at];
         if (std::strcmp(option, "--test-mode") == 0) {
             testMode = true;
+            continue;
+        }
+        if (std::strcmp(option, "--killed-renaming") == 0) {
+            killedRenaming = true;
             continue;
         }
         if (at + 1 == argc)
@@ -204,6 +210,8 @@ int main(int argc, char* argv[])
     FaultyDisk disk;
     if (killedAt >= 0)
         disk.killAt(QFile::decodeName(argv[at + 1]), killedAt);
+    if (killedRenaming)
+        disk.at(velmarin::fs::Moment::Renaming, [] { ::raise(SIGKILL); });
     const QByteArray report = operation->run(argv + at + 1);
     const bool sent = std::fwrite(report.constData(), 1, size_t(report.size()), stdout) ==
                           size_t(report.size()) &&

@@ -227,6 +227,8 @@ ChildReport runChild(const QStringList& operation, const ChildSetting& setting,
         arguments << "--file-size-limit" << QString::number(setting.fileSizeLimit);
     if (setting.killedAt >= 0)
         arguments << "--killed-at" << QString::number(setting.killedAt);
+    if (setting.killedRenaming)
+        arguments << "--killed-renaming";
     arguments << "--name" << QCoreApplication::applicationName();
     if (QStandardPaths::isTestModeEnabled())
         arguments << "--test-mode";

@@ -78,8 +78,9 @@ struct ChildSetting
     int owner = -1;
     int group = -1;
     QString home;
-    qint64 fileSizeLimit = -1; // SIGXFSZ ignored: writes past it come up short
-    qint64 killedAt = -1;      // SIGKILL as a write to the saved page passes that byte
+    qint64 fileSizeLimit = -1;   // SIGXFSZ ignored: writes past it come up short
+    qint64 killedAt = -1;        // SIGKILL as a write to the saved page passes that byte
+    bool killedRenaming = false; // SIGKILL as the saved page's new file is about to replace it
 };
 
 // What a test child reported and how it ended: its exit code, or -1 when it was killed or could

@@ -137,6 +137,7 @@ private slots:
     void keepsBackupsPrivate();
     void takesTheNextFreeBackupName();
     void reportsFailedRename();
+    void removesWhatAReplaceCutShortLeft();
     void fullDisk_data();
     void fullDisk();
     void saysWhenFileSystemIsReadOnly();
@@ -815,6 +816,40 @@ void TestPageSave::takesTheNextFreeBackupName()
              qPrintable(fresh.first()));
     QCOMPARE(bytesOf(backupFolder() + u'/' + fresh.first()), Old);
     QCOMPARE(bytesOf(page), Old);
+}
+
+// A replace killed between naming its new file and the rename leaves the whole new page under a
+// hidden name: the next write of that page removes it, and no other file of a like name.
+void TestPageSave::removesWhatAReplaceCutShortLeft()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the new file's mark is an extended attribute of Linux");
+#else
+    const QString page = m_dir->filePath(QStringLiteral("page.htm"));
+    QVERIFY(writeBytes(page, Old));
+    ChildSetting killed;
+    killed.killedRenaming = true;
+    QCOMPARE(runChild({"save", page}, killed, New).exitCode, -1);
+    QStringList files = filesIn(m_dir->path());
+    QCOMPARE(files.size(), 2);
+    QVERIFY(files.removeOne(QStringLiteral("page.htm")));
+    const QString left = m_dir->filePath(files.first());
+    QCOMPARE(bytesOf(left), New);
+    QCOMPARE(bytesOf(page), Old);
+    // Of a like name, but not left by a write of this page.
+    const QString mine = m_dir->filePath(QStringLiteral(".page.htm.keep"));
+    const QString another = m_dir->filePath(QStringLiteral(".page.htm.other"));
+    QVERIFY(writeBytes(mine, New));
+    QVERIFY(QFile::copy(left, another));
+    QVERIFY(setAttribute(another, "user.velmarin.replaces", "1:2"));
+
+    saveFileSafely(page, Old + "again");
+
+    QCOMPARE(bytesOf(page), Old + "again");
+    QCOMPARE(filesIn(m_dir->path()),
+             (QStringList{".page.htm.keep", ".page.htm.other", "page.htm"}));
+    QCOMPARE(attributeOf(page, "user.velmarin.replaces"), QByteArray("<none>"));
+#endif
 }
 
 void TestPageSave::reportsFailedRename()

@@ -12,6 +12,7 @@ namespace velmarin::fs {
 enum class Moment {
     ScanBegins,  // «Готово» is about to read the page for its encoding
     WriteBegins, // the page was read; nothing of its writing is checked or done yet
+    Renaming,    // the new page has a name beside the page, about to take the page's place
 };
 
 class Faults

@@ -164,6 +164,15 @@ QString temporaryName(const QString& beside);
 // any of them does not hold.
 int takeOverIdentity(const Handle& old, const Handle& fresh);
 
+// Marks the new file as this program's, made to replace the page, until unmarkTemporary() once
+// it has; where the file system keeps no such mark, nothing.
+void markTemporary(const Handle& fresh, const FileState& page);
+void unmarkTemporary(const Handle& file);
+
+// Removes the files in the page's folder that an earlier replace of the page left when it was
+// cut short between naming its new file and the rename: this user's, and marked for this page.
+void removeLeftTemporaries(const Handle& folder, const QString& page, const FileState& state);
+
 // Puts the new file in the place of the entry, in one step. The entry's handles and the opened
 // one are closed first where the system cannot rename over an open file.
 int replaceEntry(Entry& entry, NewFile& fresh, Handle& opened);

@@ -1,8 +1,12 @@
 #include "core/filesystem.h"
 
+#include "core/faults.h"
+
 #include <QStringList>
 
 #include <cerrno>
+
+#include <dirent.h>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -11,6 +15,7 @@
 #ifdef Q_OS_LINUX
 #include <acl/libacl.h>
 #include <attr/libattr.h>
+#include <sys/xattr.h>
 #endif
 
 namespace velmarin::fs {
@@ -294,6 +299,68 @@ int createTemporary(const Handle& folder, const QString& beside, NewFile& fresh)
     return createNamedTemporary(folder, beside, fresh);
 }
 
+#ifdef Q_OS_LINUX
+namespace {
+
+constexpr char TemporaryMark[] = "user.velmarin.replaces";
+
+// The mark names the page the file was made to replace.
+QByteArray markFor(const FileState& page)
+{
+    return QByteArray::number(page.device) + ':' + QByteArray::number(page.inode);
+}
+
+} // namespace
+
+void markTemporary(const Handle& fresh, const FileState& page)
+{
+    const QByteArray mark = markFor(page);
+    ::fsetxattr(fd(fresh), TemporaryMark, mark.constData(), size_t(mark.size()), 0);
+}
+
+void unmarkTemporary(const Handle& file)
+{
+    ::fremovexattr(fd(file), TemporaryMark);
+}
+
+void removeLeftTemporaries(const Handle& folder, const QString& page, const FileState& state)
+{
+    Handle listed;
+    if (openPath(AT_FDCWD, procPath(folder), O_RDONLY | O_DIRECTORY, listed) != 0)
+        return;
+    DIR* const entries = ::fdopendir(fd(listed));
+    if (!entries)
+        return;
+    listed.release();
+    const QByteArray mark = markFor(state);
+    const QByteArray own = nameOf(page);
+    while (const dirent* entry = ::readdir(entries)) {
+        const QByteArray name(entry->d_name);
+        // This program's new files are hidden, "." and ".." are not files.
+        if (!name.startsWith('.') || name == "." || name == ".." || name == own)
+            continue;
+        struct stat st;
+        if (::fstatat(fd(folder), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1)
+            continue;
+        Handle file;
+        if (openPath(fd(folder), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, file) != 0)
+            continue;
+        char value[64];
+        const ssize_t size = ::fgetxattr(fd(file), TemporaryMark, value, sizeof value);
+        if (size == mark.size() && QByteArrayView(value, size) == mark)
+            ::unlinkat(fd(folder), name.constData(), 0);
+    }
+    ::closedir(entries);
+}
+#else
+void markTemporary(const Handle&, const FileState&) {}
+
+void unmarkTemporary(const Handle&) {}
+
+void removeLeftTemporaries(const Handle&, const QString&, const FileState&) {}
+#endif
+
 int takeOverIdentity(const Handle& old, const Handle& fresh)
 {
     struct stat st;
@@ -328,6 +395,7 @@ int replaceEntry(Entry& entry, NewFile& fresh, Handle&)
         else if (errno != EEXIST)
             return errno;
     }
+    reach(Moment::Renaming);
     if (::renameat(folder, nameOf(fresh.name).constData(), folder, nameOf(name).constData()) != 0)
         return errno;
     fresh.name.clear();

@@ -518,6 +518,13 @@ int createTemporary(const Handle& folder, const QString& beside, NewFile& fresh)
     return createNamedTemporary(folder, beside, fresh);
 }
 
+// No mark here: a new file left by a replace cut short stays.
+void markTemporary(const Handle&, const FileState&) {}
+
+void unmarkTemporary(const Handle&) {}
+
+void removeLeftTemporaries(const Handle&, const QString&, const FileState&) {}
+
 int takeOverIdentity(const Handle& old, const Handle& fresh)
 {
     // The new file gets this process's default owner, which for an elevated administrator is the

@@ -215,6 +215,7 @@ QByteArray PageFile::read(qsizetype room, const std::function<void(QByteArrayVie
 QString PageFile::write(QByteArrayView bytes)
 {
     fs::reach(fs::Moment::WriteBegins);
+    fs::removeLeftTemporaries(d->entry.folder, d->entry.name, d->state);
     QString caution;
     if (d->state.links == 1 && d->state.ownerKeepable && !d->state.ownAttributes &&
         d->replace(bytes, caution))
@@ -253,6 +254,8 @@ bool PageFile::Private::replace(QByteArrayView bytes, QString& caution)
     const auto discard = qScopeGuard([&] { fs::discard(entry.folder, fresh); });
     if (fs::takeOverIdentity(file, fresh.file) != 0)
         return false;
+    // Told from anyone's file of a like name, should a crash leave it before the rename.
+    fs::markTemporary(fresh.file, state);
     qint64 written = 0;
     int error = writeAll(fresh.file, bytes, 0, written);
     // Its owner, mode and access list were set: they are synced too.
@@ -265,6 +268,7 @@ bool PageFile::Private::replace(QByteArrayView bytes, QString& caution)
     checkUnchanged();
     if (const int replaceError = fs::replaceEntry(entry, fresh, file))
         refuseFor(shown, replaceError);
+    fs::unmarkTemporary(fresh.file);
     // A folder one may search but not read cannot be opened to be synced.
     if (const int syncError = fs::syncFolder(entry.folder))
         caution =
