@@ -103,6 +103,9 @@ TForm1::TForm1(QWidget* parent)
     // Browsing without the mouse: the button itself takes no focus.
     auto* browse = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), ui->Panel1);
     connect(browse, &QShortcut::activated, ui->SpeedButton1, &QAbstractButton::click);
+    // Page 10 has no buttons: Escape goes back from a long scan as «Назад» does from page 9.
+    auto* leave = new QShortcut(QKeySequence(Qt::Key_Escape), ui->Panel10);
+    connect(leave, &QShortcut::activated, ui->BitBtn18, &QAbstractButton::click);
     // What a screen reader says beyond each control's name: the page by its heading, the choices
     // by their question, the instructions beside a field or a button, and the running count.
     for (auto [page, heading] : {std::pair{ui->Panel1, ui->Label1},
@@ -152,7 +155,7 @@ TForm1::TForm1(QWidget* parent)
         runs(ui->BitBtn15, &TForm1::BitBtn15Click), // 8 to 9
         back(ui->Panel8, ui->BitBtn16, ui->Panel7, stepCaption(7), ui->Edit1),
         runs(ui->BitBtn17, &TForm1::BitBtn17Click), // 9 to 11, by 10 if the page takes a while
-        runs(ui->BitBtn18, &TForm1::BitBtn18Click), // 9 to 8, not while the page is read
+        runs(ui->BitBtn18, &TForm1::BitBtn18Click), // 9 or 10 to 8, leaving the scan
         runs(ui->BitBtn20, &TForm1::BitBtn20Click), // 11 to 8, not while the page is written
         runs(ui->BitBtn21, &TForm1::BitBtn21Click), // 11 to 1, a new run
     };
@@ -324,7 +327,13 @@ void TForm1::BitBtn15Click()
 // read to its end; page 10 shows while that goes on, and the buttons wait for the answer.
 void TForm1::BitBtn17Click()
 {
-    m_scan.start([path = FileName, isNew = IsNewFile == 1] { return headEncoding(path, isNew); });
+    if (m_scan.busy())
+        return;
+    // Each scan has its own: one left behind keeps being told to stop.
+    m_scanStopped = std::make_shared<std::atomic<bool>>(false);
+    m_scan.start([path = FileName, isNew = IsNewFile == 1, stopped = m_scanStopped] {
+        return headEncoding(path, isNew, [stopped] { return stopped->load(); });
+    });
 }
 
 // Ready: build the head block afresh and show it for editing.
@@ -344,11 +353,11 @@ void TForm1::finishScan()
     ui->Memo4->setPlainText(editorText(ui->Memo3));
 }
 
-// Ready: back to the last step; the page being read keeps the window here.
+// Ready: back to the last step, from page 10 too (by Escape), leaving a scan still running.
 void TForm1::BitBtn18Click()
 {
-    if (m_scan.busy())
-        return;
+    leaveScan();
+    ui->Panel10->hide();
     switchPage(ui->Panel9, ui->Panel8, stepCaption(8), ui->RadioButton5);
 }
 
@@ -445,6 +454,15 @@ void TForm1::tellLeftCopies(const QString& page)
 void TForm1::closeEvent(QCloseEvent* event)
 {
     m_apply.finish();
-    m_scan.abandon();
+    leaveScan();
     QWidget::closeEvent(event);
+}
+
+// The scan is told to stop reading, so that the process may end at once, and its answer is no
+// longer waited for.
+void TForm1::leaveScan()
+{
+    if (m_scanStopped)
+        m_scanStopped->store(true);
+    m_scan.abandon();
 }

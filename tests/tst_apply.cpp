@@ -185,6 +185,9 @@ private slots:
     void quickScanStaysOnPageEleven();
     void memoryStaysFlatPageAfterPage();
     void closingLeavesTheScan();
+    void leavingStopsALongScan_data();
+    void leavingStopsALongScan();
+    void hugePageIsRefusedInWords();
     void pageVanishedDuringTheScanGoesToErrorReport();
     void failedScanGoesBackToPageNine();
 
@@ -1108,14 +1111,11 @@ void TestApply::buttonsWaitForTheScan()
     QVERIFY(scan.waitUntilStarted());
     QVERIFY(QApplication::overrideCursor());
     QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
-    // Pressed again and "Назад" while the page is read: neither does anything, before page 10
-    // shows and after.
+    // Pressed again while the page is read: it does nothing, before page 10 shows and after.
     control<QPushButton>(*m_form, ReadyButton)->click();
-    control<QPushButton>(*m_form, BackButton[9])->click();
     QTRY_COMPARE(visiblePage(*m_form), 10);
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Velmarin 1.0"));
     control<QPushButton>(*m_form, ReadyButton)->click();
-    control<QPushButton>(*m_form, BackButton[9])->click();
     QCOMPARE(visiblePage(*m_form), 10);
     scan.release();
 
@@ -1192,6 +1192,85 @@ void TestApply::closingLeavesTheScan()
     QCOMPARE(answers.seen.size(), 0);
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(bytesOf(page), bytesOf(QStringLiteral(FIXTURES "/utf8-cyrillic.htm")));
+}
+
+void TestApply::leavingStopsALongScan_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("«Назад» on page 9") << "back";
+    QTest::newRow("Escape on page 10") << "escape";
+    QTest::newRow("closing the window") << "close";
+}
+
+// A terabyte without a body tag, all of it a hole, is read for minutes: the window answers
+// meanwhile, and leaving it stops the reading, so that the program can end at once.
+void TestApply::leavingStopsALongScan()
+{
+    QFETCH(QString, how);
+    const QString page = m_dir->filePath(QStringLiteral("huge.htm"));
+    QVERIFY(writeBytes(page, ""));
+    if (!QFile::resize(page, qint64(1) << 40))
+        QSKIP("no sparse file of a terabyte here");
+    pick(page);
+    QVERIFY(forwardTo(*m_form, 9));
+    control<QPushButton>(*m_form, ReadyButton)->click();
+
+    if (how == u"back") {
+        QCOMPARE(visiblePage(*m_form), 9);
+        control<QPushButton>(*m_form, BackButton[9])->click();
+    } else if (how == u"escape") {
+        QTRY_COMPARE_WITH_TIMEOUT(visiblePage(*m_form), 10, 1000);
+        QTest::keyClick(m_form.get(), Qt::Key_Escape);
+    } else {
+        QVERIFY(m_form->close());
+    }
+
+    QVERIFY(!QApplication::overrideCursor());
+    if (how != u"close") {
+        QCOMPARE(visiblePage(*m_form), 8);
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("Velmarin 1.0 - Step 8"));
+        QCOMPARE(QApplication::focusWidget(), control(*m_form, "RadioButton5"));
+    }
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
+}
+
+// A page that claims a terabyte, nearly all of it a hole: «Применить» says in words that it is
+// too big; nothing is written, nor room taken on the disk.
+void TestApply::hugePageIsRefusedInWords()
+{
+    const QString page = m_dir->filePath(QStringLiteral("huge.htm"));
+    // Its text, past the body tag, starts the sample the encoding is told by.
+    QVERIFY(writeBytes(page, "<html><head><title>x</title></head><body>\xD0\x9F"));
+    if (!QFile::resize(page, qint64(1) << 40))
+        QSKIP("no sparse file of a terabyte here");
+#ifdef Q_OS_UNIX
+    struct stat before;
+    QCOMPARE(::stat(QFile::encodeName(page).constData(), &before), 0);
+#endif
+    pick(page);
+    QVERIFY(forwardTo(*m_form, 11));
+
+    ModalAnswers answers;
+    QVERIFY(apply(*m_form));
+
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(answers.seen[0].icon, QMessageBox::Critical);
+    const QString told = answers.seen[0].text;
+    QVERIFY2(told.startsWith(QStringLiteral("Страница \"%1\" слишком велика для программы: её "
+                                            "размер — 1\u00A0099\u00A0511\u00A0627\u00A0776 "
+                                            "байт, а памяти доступно ")
+                                 .arg(page)) &&
+                 told.endsWith(QStringLiteral(" байт. Ничего не записано.")),
+             qPrintable(told));
+    QCOMPARE(QFileInfo(page).size(), qint64(1) << 40);
+#ifdef Q_OS_UNIX
+    struct stat after;
+    QCOMPARE(::stat(QFile::encodeName(page).constData(), &after), 0);
+    QCOMPARE(after.st_blocks, before.st_blocks);
+    QCOMPARE(after.st_ino, before.st_ino);
+#endif
+    QCOMPARE(QDir(backupFolder()).entryList(QDir::Files), QStringList());
+    checkButtonsReady();
 }
 
 void TestApply::pageVanishedDuringTheScanGoesToErrorReport()

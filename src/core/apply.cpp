@@ -54,7 +54,8 @@ void requireNarrow(QByteArrayView start, const QString& path)
 
 } // namespace
 
-PageEncoding headEncoding(const QString& path, bool isNewFile)
+PageEncoding headEncoding(const QString& path, bool isNewFile,
+                          const std::function<bool()>& cancelled)
 {
     fs::reach(fs::Moment::ScanBegins);
     if (isNewFile)
@@ -66,6 +67,8 @@ PageEncoding headEncoding(const QString& path, bool isNewFile)
         openToRead(file, path);
         QByteArray piece(1 << 20, Qt::Uninitialized);
         while (!sniffer.decided()) {
+            if (cancelled && cancelled())
+                return {};
             const qint64 size = file.read(piece.data(), piece.size());
             if (size < 0)
                 throw Failure(file.errorString());

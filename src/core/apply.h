@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace velmarin {
 
 class WriteFailure;
@@ -20,8 +22,10 @@ struct AppliedPage
 
 // The encoding the head block names for the page chosen on page 1, as EncodingSniffer tells it;
 // windows-1251 for a new page and for one that cannot be read. Throws Failure for a UTF-16 or
-// UTF-32 page, whose head cannot be replaced.
-PageEncoding headEncoding(const QString& path, bool isNewFile);
+// UTF-32 page, whose head cannot be replaced. Stops reading, with windows-1251, as soon as
+// `cancelled` says so.
+PageEncoding headEncoding(const QString& path, bool isNewFile,
+                          const std::function<bool()>& cancelled = {});
 
 // Writes the head text into the page (alone for a new page) in the encoding its Content-Type
 // line names. previewEncoding is the one headEncoding() gave when the head was made: where the

@@ -141,6 +141,10 @@ int sync(const Handle& file);
 // system cannot tell, 0.
 int reserveSpace(const Handle& file, qint64 size);
 
+// How many bytes of memory this process may still take, as far as the system tells: what is free
+// of its memory and of its swap.
+qint64 availableMemory();
+
 // Makes the folder's changed entries last: 0, or why they may not outlast a power cut (EACCES
 // for a folder that may be searched but not read). Where the system keeps folders itself, 0.
 int syncFolder(const Handle& folder);

@@ -277,6 +277,26 @@ int reserveSpace(const Handle& file, qint64 size)
     return error == EINVAL || error == EOPNOTSUPP ? 0 : error;
 }
 
+qint64 availableMemory()
+{
+    // Linux tells what may be had without swapping; elsewhere, the free pages.
+    QFile info(QStringLiteral("/proc/meminfo"));
+    if (info.open(QIODevice::ReadOnly)) {
+        qint64 kilobytes = 0;
+        bool found = false;
+        for (const QByteArray& line : info.readAll().split('\n')) {
+            if (line.startsWith("MemAvailable:") || line.startsWith("SwapFree:")) {
+                kilobytes +=
+                    line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLongLong();
+                found = true;
+            }
+        }
+        if (found)
+            return kilobytes * 1024;
+    }
+    return qint64(::sysconf(_SC_AVPHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
+}
+
 int syncFolder(const Handle& folder)
 {
     Handle listed;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -505,6 +506,16 @@ int sync(const Handle& file)
 int reserveSpace(const Handle&, qint64)
 {
     return 0;
+}
+
+qint64 availableMemory()
+{
+    MEMORYSTATUSEX status = {};
+    status.dwLength = sizeof status;
+    if (!::GlobalMemoryStatusEx(&status))
+        return std::numeric_limits<qint64>::max();
+    return qint64(
+        qMin<DWORDLONG>(status.ullAvailPageFile, DWORDLONG(std::numeric_limits<qint64>::max())));
 }
 
 int syncFolder(const Handle&)

@@ -9,10 +9,13 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QLocale>
 #include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <limits>
+#include <new>
 
 namespace velmarin {
 
@@ -189,7 +192,24 @@ QByteArray PageFile::read(qsizetype room, const std::function<void(QByteArrayVie
     const auto fail = [this](int error) {
         throw Failure(fileFailure(QStringLiteral("прочитать"), d->shown, qt_error_string(error)));
     };
-    QByteArray buffer(room + d->state.size, Qt::Uninitialized);
+    // Refused before anything is written or reserved on the disk.
+    const qint64 available = fs::availableMemory();
+    const auto tooBig = [&] {
+        const QLocale russian(QLocale::Russian);
+        throw Failure(
+            QStringLiteral("Страница \"%1\" слишком велика для программы: её размер — "
+                           "%2 байт, а памяти доступно %3 байт. Ничего не записано.")
+                .arg(d->shown, russian.toString(d->state.size), russian.toString(available)));
+    };
+    if (d->state.size > available - room ||
+        d->state.size > std::numeric_limits<qsizetype>::max() - room)
+        tooBig();
+    QByteArray buffer;
+    try {
+        buffer = QByteArray(room + d->state.size, Qt::Uninitialized);
+    } catch (const std::bad_alloc&) {
+        tooBig();
+    }
     qint64 size = 0;
     while (size < d->state.size) {
         qint64 read = 0;
