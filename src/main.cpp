@@ -13,6 +13,7 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(velmarin::programIcon());
     velmarin::setupApplication(app, QString::fromUtf8(velmarin::settings::Title));
     TForm1 Form1;
+    velmarin::closeOnSignals(&Form1);
     Form1.show();
     return app.exec();
 }

@@ -29,10 +29,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <atomic>
+#include <csignal>
 #include <memory>
 #include <stdexcept>
 
@@ -181,6 +183,8 @@ private slots:
     void buttonsWaitForTheWrite();
     void closingWaitsForTheWrite_data();
     void closingWaitsForTheWrite();
+    void stopSignalWaitsForTheWrite_data();
+    void stopSignalWaitsForTheWrite();
     void buttonsWaitForTheScan();
     void quickScanStaysOnPageEleven();
     void memoryStaysFlatPageAfterPage();
@@ -1099,6 +1103,47 @@ void TestApply::closingWaitsForTheWrite()
     QVERIFY(QFile::setPermissions(page, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     QVERIFY(bytesOf(page) == (readOnly ? old : written));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.htm"});
+}
+
+void TestApply::stopSignalWaitsForTheWrite_data()
+{
+#ifdef Q_OS_UNIX
+    QTest::addColumn<int>("stop");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+    QTest::newRow("SIGINT") << SIGINT;
+#endif
+}
+
+// Told to stop while a big page is written in place, the program closes its window only once
+// the page is whole: new under both its names, never part new and part old.
+void TestApply::stopSignalWaitsForTheWrite()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("the stop signals are Unix ones");
+#else
+    QFETCH(int, stop);
+    closeOnSignals(m_form.get());
+    QByteArray written;
+    const QString page = bigPage(&written);
+    const QString second = m_dir->filePath(QStringLiteral("second.htm"));
+    QVERIFY(hardLink(page, second));
+    pick(page);
+    QVERIFY(forwardTo(*m_form, 11));
+    // The signal comes as the write begins, and the write takes its time.
+    FaultyDisk disk;
+    disk.at(fs::Moment::WriteBegins, [stop] {
+        ::kill(::getpid(), stop);
+        QThread::msleep(300);
+    });
+
+    control<QPushButton>(*m_form, ApplyButton)->click();
+
+    QTRY_VERIFY(!m_form->isVisible());
+    QCOMPARE(bytesOf(page), written);
+    QCOMPARE(bytesOf(second), written);
+    QCOMPARE(QDir(backupFolder()).entryList(QDir::Files), QStringList());
+#endif
 }
 
 void TestApply::buttonsWaitForTheScan()
