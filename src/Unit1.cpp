@@ -185,7 +185,7 @@ void TForm1::switchPage(QWidget* from, QWidget* to, const QString& caption, QWid
     to->show();
     setWindowTitle(caption);
     if (focus)
-        focus->setFocus();
+        focusOnArrival(focus);
 }
 
 // Start of a run: no file chosen yet; every other value and input stays.
@@ -407,7 +407,7 @@ void TForm1::BitBtn20Click()
 {
     if (m_apply.busy())
         return;
-    switchPage(ui->Panel11, ui->Panel8, stepCaption(8));
+    switchPage(ui->Panel11, ui->Panel8, stepCaption(8), ui->RadioButton5);
 }
 
 // Report: start over for another page, keeping every answer but the path.
