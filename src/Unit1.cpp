@@ -231,6 +231,8 @@ void TForm1::BitBtn1Click()
     createEmptyFile(FileName);
     ui->LabeledEdit1->setText(QDir::toNativeSeparators(FileName));
     IsNewFile = 1;
+    // The path is read out as the focus lands on it, as after browsing.
+    ui->LabeledEdit1->setFocus();
 }
 
 // Step 1: go on only with a file that exists now.
@@ -238,6 +240,7 @@ void TForm1::BitBtn2Click()
 {
     if (FileName == None || !QFileInfo(FileName).isFile()) {
         showMessage(this, QStringLiteral("Файл не выбран или отсутствует"));
+        ui->LabeledEdit1->setFocus();
         return;
     }
     tellLeftCopies(FileName);
@@ -306,7 +309,15 @@ void TForm1::BitBtn13Click()
 {
     const QString delay = ui->Edit1->text();
     if (!delay.isEmpty() && !strToInt(delay)) {
-        showMessage(this, QStringLiteral("Время должно быть указано цифрой"));
+        // A blank after the number cannot be seen, nor heard.
+        qsizetype end = delay.size();
+        while (end > 0 && delay[end - 1] == u' ')
+            --end;
+        const bool blank = end < delay.size() && strToInt(QStringView(delay).left(end));
+        showMessage(this, QStringLiteral("Время должно быть указано цифрой"),
+                    blank ? QStringLiteral("После числа стоит пробел") : QString());
+        ui->Edit1->setFocus();
+        ui->Edit1->selectAll();
         return;
     }
     RefreshDelay = delay.isEmpty() ? None : delay;

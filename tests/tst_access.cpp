@@ -20,6 +20,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -143,6 +144,9 @@ private slots:
     void focusOnArrival();
     void downOnPageNineLeavesCachingAlone();
     void writtenPageIsRead();
+    void focusGoesToWhatIsWrong_data();
+    void focusGoesToWhatIsWrong();
+    void createdPageIsReadOut();
     void writtenPageIsNamedAfterItsFile_data();
     void writtenPageIsNamedAfterItsFile();
     void textIsOneRunOfAttributes();
@@ -665,6 +669,74 @@ void TestAccess::writtenPageIsRead()
              QStringLiteral("<HEAD>"));
     QTest::keyClick(view, Qt::Key_Right);
     QCOMPARE(text->cursorPosition(), 8);
+}
+
+void TestAccess::focusGoesToWhatIsWrong_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("detail");
+
+    QTest::newRow("no file") << 1 << "" << PathField << ""
+                             << "";
+    QTest::newRow("a file that is not there") << 1 << "/nowhere/page.htm" << PathField << ""
+                                              << "";
+    QTest::newRow("delay in words") << 7 << "ten" << DelayField << "ten"
+                                    << "";
+    QTest::newRow("delay with a blank after it")
+        << 7 << "30 " << DelayField << "30 " << QStringLiteral("После числа стоит пробел");
+    QTest::newRow("blanks only") << 7 << "  " << DelayField << "  "
+                                 << "";
+}
+
+void TestAccess::focusGoesToWhatIsWrong()
+{
+    QFETCH(int, page);
+    QFETCH(QString, typed);
+    QFETCH(QString, focus);
+    QFETCH(QString, selected);
+    QFETCH(QString, detail);
+
+    if (page == 1) {
+        get<QLineEdit>(PathField)->setText(typed);
+    } else {
+        startAt(page);
+        get<QLineEdit>(DelayField)->setText(typed);
+    }
+    auto* forward = get<QPushButton>(ForwardButton[page]);
+    forward->setFocus();
+    QString told;
+    ModalAnswers answers({[&](QWidget* box) {
+        told = static_cast<QMessageBox*>(box)->informativeText();
+        ModalAnswers::press(QMessageBox::Ok)(box);
+    }});
+    forward->click();
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(told, detail);
+
+    // As the window manager does once the box has gone.
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitFor([this] { return m_form->isActiveWindow(); }));
+    QCOMPARE(nameOf(QApplication::focusWidget()), focus);
+    QCOMPARE(get<QLineEdit>(focus.toLatin1().constData())->selectedText(), selected);
+}
+
+void TestAccess::createdPageIsReadOut()
+{
+    const QString path = m_dir.filePath(QStringLiteral("created.htm"));
+    auto* create = get<QPushButton>(NewPageButton);
+    create->setFocus();
+    {
+        ModalAnswers answers({ModalAnswers::pickFile(path)});
+        create->click();
+    }
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitFor([this] { return m_form->isActiveWindow(); }));
+    // The path is read out as the focus lands on it.
+    QCOMPARE(nameOf(QApplication::focusWidget()), QString(PathField));
+    QCOMPARE(QDir::fromNativeSeparators(get<QLineEdit>(PathField)->text()), path);
 }
 
 void TestAccess::writtenPageIsNamedAfterItsFile_data()
