@@ -103,6 +103,7 @@ TForm1::TForm1(QWidget* parent)
     // Browsing without the mouse: the button itself takes no focus.
     auto* browse = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), ui->Panel1);
     connect(browse, &QShortcut::activated, ui->SpeedButton1, &QAbstractButton::click);
+    ui->LabeledEdit1->setAccessibleDescription(QStringLiteral("Ctrl+O — выбрать файл"));
     // What a screen reader says beyond each control's name: the page by its heading, the choices
     // by their question, the instructions beside a field or a button, and the running count.
     for (auto [page, heading] : {std::pair{ui->Panel1, ui->Label1},

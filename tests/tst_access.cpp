@@ -430,6 +430,7 @@ void TestAccess::instructionsDescribeTheirControls_data()
         << QStringLiteral(
                "Укажите время задержки, после которого браузер будет автоматически обновлять "
                "документ (если это свойство не нужно оставьте это поле пустым)");
+    QTest::newRow("path") << false << PathField << QStringLiteral("Ctrl+O — выбрать файл");
     QTest::newRow("ready") << false << ReadyButton
                            << QStringLiteral("Для просмотра нажмите кнопку \"Готово\"");
     QTest::newRow("counter") << false << DescriptionField
