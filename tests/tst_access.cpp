@@ -158,6 +158,8 @@ private slots:
     void boundariesStayInTheText();
     void boundariesAreTheItems_data();
     void boundariesAreTheItems();
+    void pageViewMovesByWord_data();
+    void pageViewMovesByWord();
     void browsingLeavesTheWindowAnswering();
 
     void ctrlOBrowsesOnPageOne();
@@ -1004,6 +1006,44 @@ void TestAccess::boundariesAreTheItems()
                           : step > 0 ? access->textAfterOffset(offset, boundary, &start, &end)
                                      : access->textAtOffset(offset, boundary, &start, &end);
     QCOMPARE(QStringLiteral("%1-%2 %3").arg(start).arg(end).arg(found), item);
+}
+
+void TestAccess::pageViewMovesByWord_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("position");
+
+    // r and l: Right and Left; R and L: with Ctrl. E: End.
+    QTest::newRow("Right") << "r" << 1;
+    QTest::newRow("Ctrl+Right") << "R" << 6;
+    QTest::newRow("Ctrl+Right twice") << "RR" << 11;
+    QTest::newRow("Ctrl+Right, Ctrl+Left") << "RRL" << 6;
+    QTest::newRow("Ctrl+Left in a word") << "rrL" << 0;
+    QTest::newRow("Ctrl+Right at a line's end") << "ER" << 19;
+    QTest::newRow("Ctrl+Left at a line's start") << "ERL" << 18;
+}
+
+void TestAccess::pageViewMovesByWord()
+{
+    QFETCH(QString, keys);
+    QFETCH(int, position);
+
+    PageView view;
+    view.setPage(indexPage("Hello world, again\r\nnext line"),
+                 [](QByteArrayView piece) { return QString::fromLatin1(piece); });
+    view.resize(300, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    for (const QChar key : keys) {
+        const Qt::KeyboardModifiers ctrl =
+            key.isUpper() && key != u'E' ? Qt::ControlModifier : Qt::NoModifier;
+        const Qt::Key code = key.toLower() == u'r'   ? Qt::Key_Right
+                             : key.toLower() == u'l' ? Qt::Key_Left
+                                                     : Qt::Key_End;
+        QTest::keyClick(&view, code, ctrl);
+    }
+    QCOMPARE(QAccessible::queryAccessibleInterface(&view)->textInterface()->cursorPosition(),
+             position);
 }
 
 void TestAccess::browsingLeavesTheWindowAnswering()
