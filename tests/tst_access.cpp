@@ -107,6 +107,18 @@ QByteArray longLine()
     return line;
 }
 
+// The item as "start-end text".
+QString itemOf(QAccessibleTextInterface* text, int offset, QAccessible::TextBoundaryType type,
+               int step)
+{
+    int start = -5;
+    int end = -5;
+    const QString item = step < 0   ? text->textBeforeOffset(offset, type, &start, &end)
+                         : step > 0 ? text->textAfterOffset(offset, type, &start, &end)
+                                    : text->textAtOffset(offset, type, &start, &end);
+    return QStringLiteral("%1-%2 %3").arg(start).arg(end).arg(item);
+}
+
 const QList<QAccessible::TextBoundaryType> boundaryTypes{
     QAccessible::CharBoundary, QAccessible::WordBoundary,      QAccessible::SentenceBoundary,
     QAccessible::LineBoundary, QAccessible::ParagraphBoundary, QAccessible::NoBoundary};
@@ -158,8 +170,12 @@ private slots:
     void boundariesStayInTheText();
     void boundariesAreTheItems_data();
     void boundariesAreTheItems();
+    void pageViewReadsThePagesLines_data();
+    void pageViewReadsThePagesLines();
+    void pageViewScrollsToASelection();
     void pageViewMovesByWord_data();
     void pageViewMovesByWord();
+    void editorsReadTheLinesTheyWrapTo();
     void browsingLeavesTheWindowAnswering();
 
     void ctrlOBrowsesOnPageOne();
@@ -1008,6 +1024,99 @@ void TestAccess::boundariesAreTheItems()
     QCOMPARE(QStringLiteral("%1-%2 %3").arg(start).arg(end).arg(found), item);
 }
 
+void TestAccess::pageViewReadsThePagesLines_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("item");
+
+    QStringList words;
+    for (int i = 0; i < 40; ++i)
+        words.append(QStringLiteral("word%1").arg(i, 2, 10, QLatin1Char('0')));
+    // A first line, a line that wraps on screen, and a last one with an emoji.
+    const QString wrapped = words.join(u' ');
+    const QString last = QStringLiteral("last 😀 end");
+    const QByteArray page = "<HTML>\r\n" + wrapped.toUtf8() + "\r\n" + last.toUtf8();
+    const int second = 7;
+    const int third = second + int(wrapped.size()) + 1;
+    const int count = third + int(last.size());
+    const int emoji = third + 5;
+    const auto item = [](int start, const QString& text) {
+        return QStringLiteral("%1-%2 %3").arg(start).arg(start + text.size()).arg(text);
+    };
+    const auto row = [&](const char* name, int offset, QAccessible::TextBoundaryType type, int step,
+                         const QString& expected) {
+        QTest::newRow(name) << page << offset << int(type) << step << expected;
+    };
+    const auto line = QAccessible::LineBoundary;
+    const auto paragraph = QAccessible::ParagraphBoundary;
+    const auto character = QAccessible::CharBoundary;
+    row("line inside a wrapped one", second + 100, line, 0, item(second, wrapped));
+    row("line after it", second + 100, line, 1, item(third, last));
+    row("line before it", second + 100, line, -1, item(0, "<HTML>"));
+    row("line before the first", 3, line, -1, "0-0 ");
+    row("line after the last", third + 2, line, 1, item(count, ""));
+    row("line at the end", -1, line, 0, item(third, last));
+    row("paragraph after the first", 0, paragraph, 1, item(second, wrapped));
+    row("paragraph before the first", 0, paragraph, -1, "0-0 ");
+    row("paragraph before the last", third, paragraph, -1, item(second, wrapped));
+    row("paragraph after the last", third, paragraph, 1, item(count, ""));
+    row("an emoji is one character", emoji, character, 0, item(emoji, "😀"));
+    row("so from its second half", emoji + 1, character, 0, item(emoji, "😀"));
+    row("character after it", emoji, character, 1, item(emoji + 2, " "));
+    row("character before it", emoji + 2, character, -1, item(emoji, "😀"));
+    row("character before the first", 0, character, -1, "0-0 ");
+    row("character at the end", -1, character, 0, item(count, ""));
+    row("character after the last", count - 1, character, 1, item(count, ""));
+}
+
+void TestAccess::pageViewReadsThePagesLines()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(int, offset);
+    QFETCH(int, type);
+    QFETCH(int, step);
+    QFETCH(QString, item);
+
+    PageView view;
+    view.setPage(indexPage(page), [](QByteArrayView piece) { return QString::fromUtf8(piece); });
+    view.resize(300, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&view)->textInterface();
+    // The second line does wrap on screen.
+    QVERIFY(text->characterRect(7).y() < text->characterRect(7 + 200).y());
+    QCOMPARE(itemOf(text, offset, QAccessible::TextBoundaryType(type), step), item);
+}
+
+void TestAccess::pageViewScrollsToASelection()
+{
+    QByteArray page;
+    for (int i = 0; i < 300; ++i)
+        page += QByteArray::number(1000 + i) + "\r\n";
+    PageView view;
+    view.setPage(indexPage(page), [](QByteArrayView piece) { return QString::fromLatin1(piece); });
+    view.resize(300, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&view)->textInterface();
+
+    // Line 250, far below what shows.
+    const int start = 250 * 5;
+    QCOMPARE(text->text(start, start + 4), QStringLiteral("1250"));
+    QVERIFY(text->characterRect(start).isEmpty());
+    text->setSelection(0, start, start + 4);
+    int from = 0;
+    int to = 0;
+    text->selection(0, &from, &to);
+    QCOMPARE(QPoint(from, to), QPoint(start, start + 4));
+    const QRect shown(view.viewport()->mapToGlobal(QPoint()), view.viewport()->size());
+    QVERIFY(shown.contains(text->characterRect(start)));
+    QCOMPARE(view.selectedText(), QStringLiteral("1250"));
+}
+
 void TestAccess::pageViewMovesByWord_data()
 {
     QTest::addColumn<QString>("keys");
@@ -1044,6 +1153,32 @@ void TestAccess::pageViewMovesByWord()
     }
     QCOMPARE(QAccessible::queryAccessibleInterface(&view)->textInterface()->cursorPosition(),
              position);
+}
+
+void TestAccess::editorsReadTheLinesTheyWrapTo()
+{
+    QStringList words;
+    for (int i = 0; i < 40; ++i)
+        words.append(QStringLiteral("word%1").arg(i));
+    const QString all = words.join(u' ');
+    QPlainTextEdit editor(all);
+    editor.resize(300, 200);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QAccessibleTextInterface* text =
+        QAccessible::queryAccessibleInterface(&editor)->textInterface();
+
+    // As the arrow keys go, each line without the blank it wraps at; the next begins after it.
+    int start = 0;
+    int end = 0;
+    const QString first = text->textAtOffset(2, QAccessible::LineBoundary, &start, &end);
+    QVERIFY2(end > 0 && end < all.size() && all[end] == u' ', qPrintable(first));
+    QCOMPARE(first, all.left(end));
+    int nextStart = 0;
+    int nextEnd = 0;
+    text->textAfterOffset(2, QAccessible::LineBoundary, &nextStart, &nextEnd);
+    QCOMPARE(nextStart, end + 1);
+    QCOMPARE(text->textBeforeOffset(nextStart + 1, QAccessible::LineBoundary, &start, &end), first);
 }
 
 void TestAccess::browsingLeavesTheWindowAnswering()
