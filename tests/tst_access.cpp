@@ -107,6 +107,19 @@ QByteArray longLine()
     return line;
 }
 
+// The objects of the tree under the interface that say they have the focus.
+QStringList focusedObjects(QAccessibleInterface* access)
+{
+    QStringList focused;
+    if (access->state().focused)
+        focused.append(access->object() ? access->object()->objectName() : QStringLiteral("?"));
+    for (int i = 0; i < access->childCount(); ++i) {
+        if (QAccessibleInterface* child = access->child(i))
+            focused += focusedObjects(child);
+    }
+    return focused;
+}
+
 // The item as "start-end text".
 QString itemOf(QAccessibleTextInterface* text, int offset, QAccessible::TextBoundaryType type,
                int step)
@@ -176,6 +189,7 @@ private slots:
     void pageViewMovesByWord_data();
     void pageViewMovesByWord();
     void editorsReadTheLinesTheyWrapTo();
+    void multiLineFieldsAreOneObject();
     void browsingLeavesTheWindowAnswering();
 
     void ctrlOBrowsesOnPageOne();
@@ -1179,6 +1193,24 @@ void TestAccess::editorsReadTheLinesTheyWrapTo()
     text->textAfterOffset(2, QAccessible::LineBoundary, &nextStart, &nextEnd);
     QCOMPARE(nextStart, end + 1);
     QCOMPARE(text->textBeforeOffset(nextStart + 1, QAccessible::LineBoundary, &start, &end), first);
+}
+
+void TestAccess::multiLineFieldsAreOneObject()
+{
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(m_form.get());
+    startAt(3);
+    QCOMPARE(focusedObjects(window), QStringList{DescriptionField});
+    // What it draws on is no object of its own.
+    QAccessibleInterface* memo = QAccessible::queryAccessibleInterface(get(DescriptionField));
+    QWidget* viewport = get<QPlainTextEdit>(DescriptionField)->viewport();
+    for (int i = 0; i < memo->childCount(); ++i)
+        QVERIFY(memo->child(i)->object() != viewport);
+    QCOMPARE(memo->indexOfChild(QAccessible::queryAccessibleInterface(viewport)), -1);
+
+    QVERIFY(forwardTo(*m_form, 11));
+    QCOMPARE(focusedObjects(window), QStringList{PreviewField});
+    QVERIFY(apply(*m_form));
+    QCOMPARE(focusedObjects(window), QStringList{WrittenPageView});
 }
 
 void TestAccess::browsingLeavesTheWindowAnswering()

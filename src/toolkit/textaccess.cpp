@@ -2,6 +2,8 @@
 
 #include "toolkit/textboundary.h"
 
+#include <QAbstractScrollArea>
+
 #include <algorithm>
 
 namespace velmarin {
@@ -11,6 +13,38 @@ void* AccessibleText::interface_cast(QAccessible::InterfaceType type)
     if (type == QAccessible::TextInterface)
         return static_cast<QAccessibleTextInterface*>(this);
     return QAccessibleWidget::interface_cast(type);
+}
+
+int AccessibleText::viewportIndex() const
+{
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(widget());
+    if (!area)
+        return -1;
+    for (int i = 0; i < QAccessibleWidget::childCount(); ++i) {
+        if (QAccessibleWidget::child(i)->object() == area->viewport())
+            return i;
+    }
+    return -1;
+}
+
+int AccessibleText::childCount() const
+{
+    return QAccessibleWidget::childCount() - (viewportIndex() >= 0 ? 1 : 0);
+}
+
+QAccessibleInterface* AccessibleText::child(int index) const
+{
+    const int viewport = viewportIndex();
+    return QAccessibleWidget::child(viewport >= 0 && index >= viewport ? index + 1 : index);
+}
+
+int AccessibleText::indexOfChild(const QAccessibleInterface* child) const
+{
+    const int index = QAccessibleWidget::indexOfChild(child);
+    const int viewport = viewportIndex();
+    if (viewport < 0 || index < viewport)
+        return index;
+    return index == viewport ? -1 : index - 1;
 }
 
 QString AccessibleText::text(int start, int end) const
