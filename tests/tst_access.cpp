@@ -189,6 +189,8 @@ private slots:
     void pageViewMovesByWord_data();
     void pageViewMovesByWord();
     void editorsReadTheLinesTheyWrapTo();
+    void readOnlyEditsRefuseText_data();
+    void readOnlyEditsRefuseText();
     void multiLineFieldsAreOneObject();
     void browsingLeavesTheWindowAnswering();
 
@@ -1193,6 +1195,48 @@ void TestAccess::editorsReadTheLinesTheyWrapTo()
     text->textAfterOffset(2, QAccessible::LineBoundary, &nextStart, &nextEnd);
     QCOMPARE(nextStart, end + 1);
     QCOMPARE(text->textBeforeOffset(nextStart + 1, QAccessible::LineBoundary, &start, &end), first);
+}
+
+void TestAccess::readOnlyEditsRefuseText_data()
+{
+    QTest::addColumn<bool>("multiLine");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("line edit") << false << false << "new";
+    QTest::newRow("read-only line edit") << false << true << "abc";
+    QTest::newRow("editor") << true << false << "new";
+    QTest::newRow("read-only editor") << true << true << "abc";
+}
+
+void TestAccess::readOnlyEditsRefuseText()
+{
+    QFETCH(bool, multiLine);
+    QFETCH(bool, readOnly);
+    QFETCH(QString, text);
+
+    QLineEdit edit(QStringLiteral("abc"));
+    QPlainTextEdit editor(QStringLiteral("abc"));
+    edit.setReadOnly(readOnly);
+    editor.setReadOnly(readOnly);
+    QWidget* widget = multiLine ? static_cast<QWidget*>(&editor) : &edit;
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(widget);
+    QAccessibleEditableTextInterface* editable = access->editableTextInterface();
+    QVERIFY(editable);
+    QStringList steps;
+    const auto now = [&] { return access->text(QAccessible::Value); };
+    editable->insertText(0, QStringLiteral("x"));
+    steps.append(now());
+    editable->deleteText(0, 1);
+    steps.append(now());
+    editable->replaceText(0, 1, QStringLiteral("y"));
+    steps.append(now());
+    access->setText(QAccessible::Value, QStringLiteral("new"));
+    steps.append(now());
+    const QStringList expected = readOnly ? QStringList{"abc", "abc", "abc", "abc"}
+                                          : QStringList{"xabc", "abc", "ybc", "new"};
+    QCOMPARE(steps, expected);
+    QCOMPARE(multiLine ? editor.toPlainText() : edit.text(), text);
 }
 
 void TestAccess::multiLineFieldsAreOneObject()

@@ -15,7 +15,7 @@ namespace velmarin {
 
 namespace {
 
-// What both edits share: the editing assistive technology asks for.
+// What both edits share: the editing assistive technology asks for, refused while read-only.
 class AccessibleEdit : public AccessibleText, public QAccessibleEditableTextInterface
 {
 public:
@@ -49,6 +49,8 @@ protected:
 private:
     void change(int start, int end, const QString& text)
     {
+        if (isReadOnly())
+            return;
         const int count = characterCount();
         start = std::clamp(start, 0, count);
         replace(start, std::clamp(end, start, count), text);
@@ -86,8 +88,9 @@ public:
         }
         QString value = text;
         int position = 0;
-        if (!edit()->validator() ||
-            edit()->validator()->validate(value, position) == QValidator::Acceptable)
+        if (!isReadOnly() &&
+            (!edit()->validator() ||
+             edit()->validator()->validate(value, position) == QValidator::Acceptable))
             edit()->setText(value);
     }
     QAccessible::State state() const override
