@@ -4,6 +4,7 @@
 #include "core/pageindex.h"
 #include "mock/beepcounter.h"
 #include "modal.h"
+#include "toldevents.h"
 #include "toolkit/application.h"
 #include "toolkit/pageview.h"
 #include "wizarddriver.h"
@@ -192,6 +193,7 @@ private slots:
     void readOnlyEditsRefuseText_data();
     void readOnlyEditsRefuseText();
     void multiLineFieldsAreOneObject();
+    void focusIsToldBeforeTheCaret();
     void browsingLeavesTheWindowAnswering();
 
     void ctrlOBrowsesOnPageOne();
@@ -887,12 +889,26 @@ void TestAccess::counterIsToldOnceASecond()
                                                            : QStringLiteral("no notification");
     };
 
+    // Each told as an event, not only as a changed name.
+    ToldEvents events;
+    const auto heard = [&](const char* kind) {
+        const QObject* announcement = m_form->findChild<QWidget*>(QLatin1String(kind));
+        QString last = QStringLiteral("nothing");
+        for (const ToldEvents::Event& event : events.events()) {
+            if (event.object == announcement && event.type == QAccessible::ObjectShow)
+                last = event.name;
+        }
+        return last;
+    };
+
     QElapsedTimer clock;
     clock.start();
     QTest::keyClicks(memo, QStringLiteral("abc"));
     QCOMPARE(told("announcement"), QStringLiteral("Использовано 1 символов"));
+    QCOMPARE(heard("announcement"), told("announcement"));
     QVERIFY(QTest::qWaitFor([&] { return told("announcement").contains(u'3'); }, 3000));
     QVERIFY(clock.elapsed() >= 900);
+    QCOMPARE(heard("announcement"), told("announcement"));
     // Each count is read as it stands.
     QCOMPARE(QAccessible::queryAccessibleInterface(memo)->text(QAccessible::Description),
              QStringLiteral("Использовано 3 символов"));
@@ -902,10 +918,12 @@ void TestAccess::counterIsToldOnceASecond()
     memo->moveCursor(QTextCursor::End);
     QTest::keyClick(memo, Qt::Key_B);
     QCOMPARE(told("urgentAnnouncement"), QStringLiteral("Использовано 150 символов"));
+    QCOMPARE(heard("urgentAnnouncement"), told("urgentAnnouncement"));
     memo->setPlainText(QString(199, u'a'));
     memo->moveCursor(QTextCursor::End);
     QTest::keyClick(memo, Qt::Key_B);
     QCOMPARE(told("urgentAnnouncement"), QStringLiteral("Использовано 200 символов"));
+    QCOMPARE(heard("urgentAnnouncement"), told("urgentAnnouncement"));
 }
 
 void TestAccess::boundariesStayInTheText_data()
@@ -1255,6 +1273,23 @@ void TestAccess::multiLineFieldsAreOneObject()
     QCOMPARE(focusedObjects(window), QStringList{PreviewField});
     QVERIFY(apply(*m_form));
     QCOMPARE(focusedObjects(window), QStringList{WrittenPageView});
+}
+
+void TestAccess::focusIsToldBeforeTheCaret()
+{
+    startAt(6);
+    auto* author = get<QLineEdit>(AuthorField);
+    auto* reply = get<QLineEdit>(ReplyToField);
+    reply->setText(QStringLiteral("me@example.org"));
+    reply->setCursorPosition(0);
+    QCOMPARE(QApplication::focusWidget(), author);
+    ToldEvents told;
+    // Tab selects the field's text.
+    QTest::keyClick(author, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), reply);
+    const QList<QAccessible::Event> events = told.about(reply);
+    QVERIFY(events.contains(QAccessible::TextSelectionChanged));
+    QCOMPARE(events.value(0), QAccessible::Focus);
 }
 
 void TestAccess::browsingLeavesTheWindowAnswering()
