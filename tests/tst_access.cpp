@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -194,6 +195,7 @@ private slots:
     void readOnlyEditsRefuseText();
     void multiLineFieldsAreOneObject();
     void focusIsToldBeforeTheCaret();
+    void qtsWordSearchStillLoops();
     void browsingLeavesTheWindowAnswering();
 
     void ctrlOBrowsesOnPageOne();
@@ -1290,6 +1292,69 @@ void TestAccess::focusIsToldBeforeTheCaret()
     const QList<QAccessible::Event> events = told.about(reply);
     QVERIFY(events.contains(QAccessible::TextSelectionChanged));
     QCOMPARE(events.value(0), QAccessible::Focus);
+}
+
+namespace {
+
+// A text of nothing but what Qt's text interface leaves to be given: its search for items is
+// Qt's own.
+class QtsOwnSearch : public QAccessibleTextInterface
+{
+public:
+    explicit QtsOwnSearch(const QString& text) : m_text(text) {}
+
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int start, int end) const override { return m_text.mid(start, end - start); }
+    int characterCount() const override { return int(m_text.size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* start, int* end) const override
+    {
+        *start = *end = 0;
+        return {};
+    }
+
+private:
+    QString m_text;
+};
+
+} // namespace
+
+void TestAccess::qtsWordSearchStillLoops()
+{
+    // The word at the start of "<HTML>" by Qt's own search, in a child: it never returns.
+    if (qEnvironmentVariableIsSet("VELMARIN_QTS_WORD_SEARCH")) {
+        int start = 0;
+        int end = 0;
+        QtsOwnSearch(QStringLiteral("<HTML>"))
+            .textAtOffset(0, QAccessible::WordBoundary, &start, &end);
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VELMARIN_QTS_WORD_SEARCH"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("qtsWordSearchStillLoops")});
+    QVERIFY(child.waitForStarted());
+    if (!child.waitForFinished(5000)) {
+        child.kill();
+        child.waitForFinished();
+        return;
+    }
+    // The day it returns, textItem() need no longer stand in for it.
+    QVERIFY2(child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0,
+             "Qt's own word search returns now: the stand-in for it in textboundary can go");
+    QFAIL(
+        qPrintable(QStringLiteral("the child failed: ") + QString::fromLocal8Bit(child.readAll())));
 }
 
 void TestAccess::browsingLeavesTheWindowAnswering()
