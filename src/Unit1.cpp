@@ -106,6 +106,7 @@ TForm1::TForm1(QWidget* parent)
     // Page 10 has no buttons: Escape goes back from a long scan as «Назад» does from page 9.
     auto* leave = new QShortcut(QKeySequence(Qt::Key_Escape), ui->Panel10);
     connect(leave, &QShortcut::activated, ui->BitBtn18, &QAbstractButton::click);
+    ui->LabeledEdit1->setAccessibleDescription(QStringLiteral("Ctrl+O — выбрать файл"));
     // What a screen reader says beyond each control's name: the page by its heading, the choices
     // by their question, the instructions beside a field or a button, and the running count.
     for (auto [page, heading] : {std::pair{ui->Panel1, ui->Label1},
@@ -188,7 +189,7 @@ void TForm1::switchPage(QWidget* from, QWidget* to, const QString& caption, QWid
     to->show();
     setWindowTitle(caption);
     if (focus)
-        focus->setFocus();
+        focusOnArrival(focus);
 }
 
 // Start of a run: no file chosen yet; every other value and input stays.
@@ -234,6 +235,8 @@ void TForm1::BitBtn1Click()
     createEmptyFile(FileName);
     ui->LabeledEdit1->setText(QDir::toNativeSeparators(FileName));
     IsNewFile = 1;
+    // The path is read out as the focus lands on it, as after browsing.
+    ui->LabeledEdit1->setFocus();
 }
 
 // Step 1: go on only with a file that exists now.
@@ -241,6 +244,7 @@ void TForm1::BitBtn2Click()
 {
     if (FileName == None || !QFileInfo(FileName).isFile()) {
         showMessage(this, QStringLiteral("Файл не выбран или отсутствует"));
+        ui->LabeledEdit1->setFocus();
         return;
     }
     tellLeftCopies(FileName);
@@ -309,7 +313,15 @@ void TForm1::BitBtn13Click()
 {
     const QString delay = ui->Edit1->text();
     if (!delay.isEmpty() && !strToInt(delay)) {
-        showMessage(this, QStringLiteral("Время должно быть указано цифрой"));
+        // A blank after the number cannot be seen, nor heard.
+        qsizetype end = delay.size();
+        while (end > 0 && delay[end - 1] == u' ')
+            --end;
+        const bool blank = end < delay.size() && strToInt(QStringView(delay).left(end));
+        showMessage(this, QStringLiteral("Время должно быть указано цифрой"),
+                    blank ? QStringLiteral("После числа стоит пробел") : QString());
+        ui->Edit1->setFocus();
+        ui->Edit1->selectAll();
         return;
     }
     RefreshDelay = delay.isEmpty() ? None : delay;
@@ -416,7 +428,7 @@ void TForm1::BitBtn20Click()
 {
     if (m_apply.busy())
         return;
-    switchPage(ui->Panel11, ui->Panel8, stepCaption(8));
+    switchPage(ui->Panel11, ui->Panel8, stepCaption(8), ui->RadioButton5);
 }
 
 // Report: start over for another page, keeping every answer but the path.

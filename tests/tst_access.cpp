@@ -4,6 +4,7 @@
 #include "core/pageindex.h"
 #include "mock/beepcounter.h"
 #include "modal.h"
+#include "toldevents.h"
 #include "toolkit/application.h"
 #include "toolkit/pageview.h"
 #include "wizarddriver.h"
@@ -20,7 +21,9 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -106,6 +109,31 @@ QByteArray longLine()
     return line;
 }
 
+// The objects of the tree under the interface that say they have the focus.
+QStringList focusedObjects(QAccessibleInterface* access)
+{
+    QStringList focused;
+    if (access->state().focused)
+        focused.append(access->object() ? access->object()->objectName() : QStringLiteral("?"));
+    for (int i = 0; i < access->childCount(); ++i) {
+        if (QAccessibleInterface* child = access->child(i))
+            focused += focusedObjects(child);
+    }
+    return focused;
+}
+
+// The item as "start-end text".
+QString itemOf(QAccessibleTextInterface* text, int offset, QAccessible::TextBoundaryType type,
+               int step)
+{
+    int start = -5;
+    int end = -5;
+    const QString item = step < 0   ? text->textBeforeOffset(offset, type, &start, &end)
+                         : step > 0 ? text->textAfterOffset(offset, type, &start, &end)
+                                    : text->textAtOffset(offset, type, &start, &end);
+    return QStringLiteral("%1-%2 %3").arg(start).arg(end).arg(item);
+}
+
 const QList<QAccessible::TextBoundaryType> boundaryTypes{
     QAccessible::CharBoundary, QAccessible::WordBoundary,      QAccessible::SentenceBoundary,
     QAccessible::LineBoundary, QAccessible::ParagraphBoundary, QAccessible::NoBoundary};
@@ -143,6 +171,9 @@ private slots:
     void focusOnArrival();
     void downOnPageNineLeavesCachingAlone();
     void writtenPageIsRead();
+    void focusGoesToWhatIsWrong_data();
+    void focusGoesToWhatIsWrong();
+    void createdPageIsReadOut();
     void writtenPageIsNamedAfterItsFile_data();
     void writtenPageIsNamedAfterItsFile();
     void textIsOneRunOfAttributes();
@@ -154,6 +185,17 @@ private slots:
     void boundariesStayInTheText();
     void boundariesAreTheItems_data();
     void boundariesAreTheItems();
+    void pageViewReadsThePagesLines_data();
+    void pageViewReadsThePagesLines();
+    void pageViewScrollsToASelection();
+    void pageViewMovesByWord_data();
+    void pageViewMovesByWord();
+    void editorsReadTheLinesTheyWrapTo();
+    void readOnlyEditsRefuseText_data();
+    void readOnlyEditsRefuseText();
+    void multiLineFieldsAreOneObject();
+    void focusIsToldBeforeTheCaret();
+    void qtsWordSearchStillLoops();
     void browsingLeavesTheWindowAnswering();
 
     void ctrlOBrowsesOnPageOne();
@@ -426,6 +468,7 @@ void TestAccess::instructionsDescribeTheirControls_data()
         << QStringLiteral(
                "Укажите время задержки, после которого браузер будет автоматически обновлять "
                "документ (если это свойство не нужно оставьте это поле пустым)");
+    QTest::newRow("path") << false << PathField << QStringLiteral("Ctrl+O — выбрать файл");
     QTest::newRow("ready") << false << ReadyButton
                            << QStringLiteral("Для просмотра нажмите кнопку \"Готово\"");
     QTest::newRow("counter") << false << DescriptionField
@@ -667,6 +710,74 @@ void TestAccess::writtenPageIsRead()
     QCOMPARE(text->cursorPosition(), 8);
 }
 
+void TestAccess::focusGoesToWhatIsWrong_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("detail");
+
+    QTest::newRow("no file") << 1 << "" << PathField << ""
+                             << "";
+    QTest::newRow("a file that is not there") << 1 << "/nowhere/page.htm" << PathField << ""
+                                              << "";
+    QTest::newRow("delay in words") << 7 << "ten" << DelayField << "ten"
+                                    << "";
+    QTest::newRow("delay with a blank after it")
+        << 7 << "30 " << DelayField << "30 " << QStringLiteral("После числа стоит пробел");
+    QTest::newRow("blanks only") << 7 << "  " << DelayField << "  "
+                                 << "";
+}
+
+void TestAccess::focusGoesToWhatIsWrong()
+{
+    QFETCH(int, page);
+    QFETCH(QString, typed);
+    QFETCH(QString, focus);
+    QFETCH(QString, selected);
+    QFETCH(QString, detail);
+
+    if (page == 1) {
+        get<QLineEdit>(PathField)->setText(typed);
+    } else {
+        startAt(page);
+        get<QLineEdit>(DelayField)->setText(typed);
+    }
+    auto* forward = get<QPushButton>(ForwardButton[page]);
+    forward->setFocus();
+    QString told;
+    ModalAnswers answers({[&](QWidget* box) {
+        told = static_cast<QMessageBox*>(box)->informativeText();
+        ModalAnswers::press(QMessageBox::Ok)(box);
+    }});
+    forward->click();
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(told, detail);
+
+    // As the window manager does once the box has gone.
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitFor([this] { return m_form->isActiveWindow(); }));
+    QCOMPARE(nameOf(QApplication::focusWidget()), focus);
+    QCOMPARE(get<QLineEdit>(focus.toLatin1().constData())->selectedText(), selected);
+}
+
+void TestAccess::createdPageIsReadOut()
+{
+    const QString path = m_dir.filePath(QStringLiteral("created.htm"));
+    auto* create = get<QPushButton>(NewPageButton);
+    create->setFocus();
+    {
+        ModalAnswers answers({ModalAnswers::pickFile(path)});
+        create->click();
+    }
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitFor([this] { return m_form->isActiveWindow(); }));
+    // The path is read out as the focus lands on it.
+    QCOMPARE(nameOf(QApplication::focusWidget()), QString(PathField));
+    QCOMPARE(QDir::fromNativeSeparators(get<QLineEdit>(PathField)->text()), path);
+}
+
 void TestAccess::writtenPageIsNamedAfterItsFile_data()
 {
     QTest::addColumn<bool>("newPage");
@@ -780,12 +891,26 @@ void TestAccess::counterIsToldOnceASecond()
                                                            : QStringLiteral("no notification");
     };
 
+    // Each told as an event, not only as a changed name.
+    ToldEvents events;
+    const auto heard = [&](const char* kind) {
+        const QObject* announcement = m_form->findChild<QWidget*>(QLatin1String(kind));
+        QString last = QStringLiteral("nothing");
+        for (const ToldEvents::Event& event : events.events()) {
+            if (event.object == announcement && event.type == QAccessible::ObjectShow)
+                last = event.name;
+        }
+        return last;
+    };
+
     QElapsedTimer clock;
     clock.start();
     QTest::keyClicks(memo, QStringLiteral("abc"));
     QCOMPARE(told("announcement"), QStringLiteral("Использовано 1 символов"));
+    QCOMPARE(heard("announcement"), told("announcement"));
     QVERIFY(QTest::qWaitFor([&] { return told("announcement").contains(u'3'); }, 3000));
     QVERIFY(clock.elapsed() >= 900);
+    QCOMPARE(heard("announcement"), told("announcement"));
     // Each count is read as it stands.
     QCOMPARE(QAccessible::queryAccessibleInterface(memo)->text(QAccessible::Description),
              QStringLiteral("Использовано 3 символов"));
@@ -795,10 +920,12 @@ void TestAccess::counterIsToldOnceASecond()
     memo->moveCursor(QTextCursor::End);
     QTest::keyClick(memo, Qt::Key_B);
     QCOMPARE(told("urgentAnnouncement"), QStringLiteral("Использовано 150 символов"));
+    QCOMPARE(heard("urgentAnnouncement"), told("urgentAnnouncement"));
     memo->setPlainText(QString(199, u'a'));
     memo->moveCursor(QTextCursor::End);
     QTest::keyClick(memo, Qt::Key_B);
     QCOMPARE(told("urgentAnnouncement"), QStringLiteral("Использовано 200 символов"));
+    QCOMPARE(heard("urgentAnnouncement"), told("urgentAnnouncement"));
 }
 
 void TestAccess::boundariesStayInTheText_data()
@@ -931,6 +1058,303 @@ void TestAccess::boundariesAreTheItems()
                           : step > 0 ? access->textAfterOffset(offset, boundary, &start, &end)
                                      : access->textAtOffset(offset, boundary, &start, &end);
     QCOMPARE(QStringLiteral("%1-%2 %3").arg(start).arg(end).arg(found), item);
+}
+
+void TestAccess::pageViewReadsThePagesLines_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("item");
+
+    QStringList words;
+    for (int i = 0; i < 40; ++i)
+        words.append(QStringLiteral("word%1").arg(i, 2, 10, QLatin1Char('0')));
+    // A first line, a line that wraps on screen, and a last one with an emoji.
+    const QString wrapped = words.join(u' ');
+    const QString last = QStringLiteral("last 😀 end");
+    const QByteArray page = "<HTML>\r\n" + wrapped.toUtf8() + "\r\n" + last.toUtf8();
+    const int second = 7;
+    const int third = second + int(wrapped.size()) + 1;
+    const int count = third + int(last.size());
+    const int emoji = third + 5;
+    const auto item = [](int start, const QString& text) {
+        return QStringLiteral("%1-%2 %3").arg(start).arg(start + text.size()).arg(text);
+    };
+    const auto row = [&](const char* name, int offset, QAccessible::TextBoundaryType type, int step,
+                         const QString& expected) {
+        QTest::newRow(name) << page << offset << int(type) << step << expected;
+    };
+    const auto line = QAccessible::LineBoundary;
+    const auto paragraph = QAccessible::ParagraphBoundary;
+    const auto character = QAccessible::CharBoundary;
+    row("line inside a wrapped one", second + 100, line, 0, item(second, wrapped));
+    row("line after it", second + 100, line, 1, item(third, last));
+    row("line before it", second + 100, line, -1, item(0, "<HTML>"));
+    row("line before the first", 3, line, -1, "0-0 ");
+    row("line after the last", third + 2, line, 1, item(count, ""));
+    row("line at the end", -1, line, 0, item(third, last));
+    row("paragraph after the first", 0, paragraph, 1, item(second, wrapped));
+    row("paragraph before the first", 0, paragraph, -1, "0-0 ");
+    row("paragraph before the last", third, paragraph, -1, item(second, wrapped));
+    row("paragraph after the last", third, paragraph, 1, item(count, ""));
+    row("an emoji is one character", emoji, character, 0, item(emoji, "😀"));
+    row("so from its second half", emoji + 1, character, 0, item(emoji, "😀"));
+    row("character after it", emoji, character, 1, item(emoji + 2, " "));
+    row("character before it", emoji + 2, character, -1, item(emoji, "😀"));
+    row("character before the first", 0, character, -1, "0-0 ");
+    row("character at the end", -1, character, 0, item(count, ""));
+    row("character after the last", count - 1, character, 1, item(count, ""));
+}
+
+void TestAccess::pageViewReadsThePagesLines()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(int, offset);
+    QFETCH(int, type);
+    QFETCH(int, step);
+    QFETCH(QString, item);
+
+    PageView view;
+    view.setPage(indexPage(page), [](QByteArrayView piece) { return QString::fromUtf8(piece); });
+    view.resize(300, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&view)->textInterface();
+    // The second line does wrap on screen.
+    QVERIFY(text->characterRect(7).y() < text->characterRect(7 + 200).y());
+    QCOMPARE(itemOf(text, offset, QAccessible::TextBoundaryType(type), step), item);
+}
+
+void TestAccess::pageViewScrollsToASelection()
+{
+    QByteArray page;
+    for (int i = 0; i < 300; ++i)
+        page += QByteArray::number(1000 + i) + "\r\n";
+    PageView view;
+    view.setPage(indexPage(page), [](QByteArrayView piece) { return QString::fromLatin1(piece); });
+    view.resize(300, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&view)->textInterface();
+
+    // Line 250, far below what shows.
+    const int start = 250 * 5;
+    QCOMPARE(text->text(start, start + 4), QStringLiteral("1250"));
+    QVERIFY(text->characterRect(start).isEmpty());
+    text->setSelection(0, start, start + 4);
+    int from = 0;
+    int to = 0;
+    text->selection(0, &from, &to);
+    QCOMPARE(QPoint(from, to), QPoint(start, start + 4));
+    const QRect shown(view.viewport()->mapToGlobal(QPoint()), view.viewport()->size());
+    QVERIFY(shown.contains(text->characterRect(start)));
+    QCOMPARE(view.selectedText(), QStringLiteral("1250"));
+}
+
+void TestAccess::pageViewMovesByWord_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("position");
+
+    // r and l: Right and Left; R and L: with Ctrl. E: End.
+    QTest::newRow("Right") << "r" << 1;
+    QTest::newRow("Ctrl+Right") << "R" << 6;
+    QTest::newRow("Ctrl+Right twice") << "RR" << 11;
+    QTest::newRow("Ctrl+Right, Ctrl+Left") << "RRL" << 6;
+    QTest::newRow("Ctrl+Left in a word") << "rrL" << 0;
+    QTest::newRow("Ctrl+Right at a line's end") << "ER" << 19;
+    QTest::newRow("Ctrl+Left at a line's start") << "ERL" << 18;
+}
+
+void TestAccess::pageViewMovesByWord()
+{
+    QFETCH(QString, keys);
+    QFETCH(int, position);
+
+    PageView view;
+    view.setPage(indexPage("Hello world, again\r\nnext line"),
+                 [](QByteArrayView piece) { return QString::fromLatin1(piece); });
+    view.resize(300, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    for (const QChar key : keys) {
+        const Qt::KeyboardModifiers ctrl =
+            key.isUpper() && key != u'E' ? Qt::ControlModifier : Qt::NoModifier;
+        const Qt::Key code = key.toLower() == u'r'   ? Qt::Key_Right
+                             : key.toLower() == u'l' ? Qt::Key_Left
+                                                     : Qt::Key_End;
+        QTest::keyClick(&view, code, ctrl);
+    }
+    QCOMPARE(QAccessible::queryAccessibleInterface(&view)->textInterface()->cursorPosition(),
+             position);
+}
+
+void TestAccess::editorsReadTheLinesTheyWrapTo()
+{
+    QStringList words;
+    for (int i = 0; i < 40; ++i)
+        words.append(QStringLiteral("word%1").arg(i));
+    const QString all = words.join(u' ');
+    QPlainTextEdit editor(all);
+    editor.resize(300, 200);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QAccessibleTextInterface* text =
+        QAccessible::queryAccessibleInterface(&editor)->textInterface();
+
+    // As the arrow keys go, each line without the blank it wraps at; the next begins after it.
+    int start = 0;
+    int end = 0;
+    const QString first = text->textAtOffset(2, QAccessible::LineBoundary, &start, &end);
+    QVERIFY2(end > 0 && end < all.size() && all[end] == u' ', qPrintable(first));
+    QCOMPARE(first, all.left(end));
+    int nextStart = 0;
+    int nextEnd = 0;
+    text->textAfterOffset(2, QAccessible::LineBoundary, &nextStart, &nextEnd);
+    QCOMPARE(nextStart, end + 1);
+    QCOMPARE(text->textBeforeOffset(nextStart + 1, QAccessible::LineBoundary, &start, &end), first);
+}
+
+void TestAccess::readOnlyEditsRefuseText_data()
+{
+    QTest::addColumn<bool>("multiLine");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("line edit") << false << false << "new";
+    QTest::newRow("read-only line edit") << false << true << "abc";
+    QTest::newRow("editor") << true << false << "new";
+    QTest::newRow("read-only editor") << true << true << "abc";
+}
+
+void TestAccess::readOnlyEditsRefuseText()
+{
+    QFETCH(bool, multiLine);
+    QFETCH(bool, readOnly);
+    QFETCH(QString, text);
+
+    QLineEdit edit(QStringLiteral("abc"));
+    QPlainTextEdit editor(QStringLiteral("abc"));
+    edit.setReadOnly(readOnly);
+    editor.setReadOnly(readOnly);
+    QWidget* widget = multiLine ? static_cast<QWidget*>(&editor) : &edit;
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(widget);
+    QAccessibleEditableTextInterface* editable = access->editableTextInterface();
+    QVERIFY(editable);
+    QStringList steps;
+    const auto now = [&] { return access->text(QAccessible::Value); };
+    editable->insertText(0, QStringLiteral("x"));
+    steps.append(now());
+    editable->deleteText(0, 1);
+    steps.append(now());
+    editable->replaceText(0, 1, QStringLiteral("y"));
+    steps.append(now());
+    access->setText(QAccessible::Value, QStringLiteral("new"));
+    steps.append(now());
+    const QStringList expected = readOnly ? QStringList{"abc", "abc", "abc", "abc"}
+                                          : QStringList{"xabc", "abc", "ybc", "new"};
+    QCOMPARE(steps, expected);
+    QCOMPARE(multiLine ? editor.toPlainText() : edit.text(), text);
+}
+
+void TestAccess::multiLineFieldsAreOneObject()
+{
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(m_form.get());
+    startAt(3);
+    QCOMPARE(focusedObjects(window), QStringList{DescriptionField});
+    // What it draws on is no object of its own.
+    QAccessibleInterface* memo = QAccessible::queryAccessibleInterface(get(DescriptionField));
+    QWidget* viewport = get<QPlainTextEdit>(DescriptionField)->viewport();
+    for (int i = 0; i < memo->childCount(); ++i)
+        QVERIFY(memo->child(i)->object() != viewport);
+    QCOMPARE(memo->indexOfChild(QAccessible::queryAccessibleInterface(viewport)), -1);
+
+    QVERIFY(forwardTo(*m_form, 11));
+    QCOMPARE(focusedObjects(window), QStringList{PreviewField});
+    QVERIFY(apply(*m_form));
+    QCOMPARE(focusedObjects(window), QStringList{WrittenPageView});
+}
+
+void TestAccess::focusIsToldBeforeTheCaret()
+{
+    startAt(6);
+    auto* author = get<QLineEdit>(AuthorField);
+    auto* reply = get<QLineEdit>(ReplyToField);
+    reply->setText(QStringLiteral("me@example.org"));
+    reply->setCursorPosition(0);
+    QCOMPARE(QApplication::focusWidget(), author);
+    ToldEvents told;
+    // Tab selects the field's text.
+    QTest::keyClick(author, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), reply);
+    const QList<QAccessible::Event> events = told.about(reply);
+    QVERIFY(events.contains(QAccessible::TextSelectionChanged));
+    QCOMPARE(events.value(0), QAccessible::Focus);
+}
+
+namespace {
+
+// A text of nothing but what Qt's text interface leaves to be given: its search for items is
+// Qt's own.
+class QtsOwnSearch : public QAccessibleTextInterface
+{
+public:
+    explicit QtsOwnSearch(const QString& text) : m_text(text) {}
+
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int start, int end) const override { return m_text.mid(start, end - start); }
+    int characterCount() const override { return int(m_text.size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* start, int* end) const override
+    {
+        *start = *end = 0;
+        return {};
+    }
+
+private:
+    QString m_text;
+};
+
+} // namespace
+
+void TestAccess::qtsWordSearchStillLoops()
+{
+    // The word at the start of "<HTML>" by Qt's own search, in a child: it never returns.
+    if (qEnvironmentVariableIsSet("VELMARIN_QTS_WORD_SEARCH")) {
+        int start = 0;
+        int end = 0;
+        QtsOwnSearch(QStringLiteral("<HTML>"))
+            .textAtOffset(0, QAccessible::WordBoundary, &start, &end);
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VELMARIN_QTS_WORD_SEARCH"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("qtsWordSearchStillLoops")});
+    QVERIFY(child.waitForStarted());
+    if (!child.waitForFinished(5000)) {
+        child.kill();
+        child.waitForFinished();
+        return;
+    }
+    // The day it returns, textItem() need no longer stand in for it.
+    QVERIFY2(child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0,
+             "Qt's own word search returns now: the stand-in for it in textboundary can go");
+    QFAIL(
+        qPrintable(QStringLiteral("the child failed: ") + QString::fromLocal8Bit(child.readAll())));
 }
 
 void TestAccess::browsingLeavesTheWindowAnswering()

@@ -99,14 +99,14 @@ QAccessibleTextInterface* textOf(QWidget& widget)
 }
 
 // A line as a screen reader asks for it: its text, where it starts and where it ends.
-QString lineAt(QAccessibleTextInterface* text, int offset, int step = 0)
+QString lineAt(QAccessibleTextInterface* text, int offset, int step = 0,
+               QAccessible::TextBoundaryType type = QAccessible::LineBoundary)
 {
     int start = 0;
     int end = 0;
-    const QString line =
-        step < 0   ? text->textBeforeOffset(offset, QAccessible::LineBoundary, &start, &end)
-        : step > 0 ? text->textAfterOffset(offset, QAccessible::LineBoundary, &start, &end)
-                   : text->textAtOffset(offset, QAccessible::LineBoundary, &start, &end);
+    const QString line = step < 0   ? text->textBeforeOffset(offset, type, &start, &end)
+                         : step > 0 ? text->textAfterOffset(offset, type, &start, &end)
+                                    : text->textAtOffset(offset, type, &start, &end);
     return QStringLiteral("%1-%2 %3").arg(start).arg(end).arg(line);
 }
 
@@ -402,8 +402,9 @@ void TestPageView::readsAsTheEditorRead()
     const int count = editor->characterCount();
     QCOMPARE(view->characterCount(), count);
     QCOMPARE(view->text(0, count), editor->text(0, count));
+    // Its lines are the page's own, the editor's paragraphs, however they wrap on screen.
     for (int offset = 0; offset <= count; ++offset)
-        QCOMPARE(lineAt(view, offset), lineAt(editor, offset));
+        QCOMPARE(lineAt(view, offset), lineAt(editor, offset, 0, QAccessible::ParagraphBoundary));
 }
 
 void TestPageView::caretAndSelectionAreRead()

@@ -82,7 +82,7 @@ QPalette paletteOf(const QColor& window, const QColor& text, const QColor& base,
     return palette;
 }
 
-// The palette the window draws with where the desktop sets none, Fusion's own, and two that
+// The palette the window draws with where the desktop sets none, Fusion's own, and three that
 // desktops set.
 void addPalettes()
 {
@@ -93,6 +93,9 @@ void addPalettes()
                                        QColor(0x24, 0x24, 0x24), QColor(0x30, 0x8c, 0xc6));
     QTest::newRow("black, high contrast")
         << paletteOf(Qt::black, Qt::white, Qt::black, QColor(0x1a, 0xeb, 0xff));
+    // Fields darker than the window they stand on.
+    QTest::newRow("grey fields on white")
+        << paletteOf(Qt::white, Qt::black, QColor(0xe0, 0xe0, 0xe0), QColor(0x30, 0x8c, 0xc6));
 }
 
 QRect inPixels(const QRect& area, qreal ratio)

@@ -32,6 +32,8 @@ private slots:
     void startsOnPageOne();
     void transitions_data();
     void transitions();
+    void choicesAreEnteredAtTheCheckedOne_data();
+    void choicesAreEnteredAtTheCheckedOne();
     void tabOrder_data();
     void tabOrder();
     void textsFitTheirLabels();
@@ -139,7 +141,7 @@ void TestWizard::transitions_data()
     row(8, BackButton[8], 7, "Velmarin 1.0 - Step 7", DelayField);
     row(9, ReadyButton, 11, "Velmarin 1.0", PreviewField);
     row(9, BackButton[9], 8, "Velmarin 1.0 - Step 8", CachingOption);
-    row(11, ReportBackButton, 8, "Velmarin 1.0 - Step 8", "");
+    row(11, ReportBackButton, 8, "Velmarin 1.0 - Step 8", CachingOption);
     row(11, AgainButton, 1, "Velmarin 1.0 - Step 1", PathField);
 }
 
@@ -162,12 +164,42 @@ void TestWizard::transitions()
 
     QTRY_COMPARE(visiblePage(*m_form), to);
     QCOMPARE(m_form->windowTitle(), caption);
-    if (!focus.isEmpty()) {
-        QVERIFY(QApplication::focusWidget());
-        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
-    } else {
-        QCOMPARE(QApplication::focusWidget(), pressed);
-    }
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    // Never on a control no one can see.
+    QVERIFY(QApplication::focusWidget()->isVisible());
+}
+
+void TestWizard::choicesAreEnteredAtTheCheckedOne_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("focus");
+
+    QTest::newRow("4 to 5") << 4 << ForwardButton[4] << NoindexNofollowOption;
+    QTest::newRow("6 back to 5") << 6 << BackButton[6] << NoindexNofollowOption;
+    QTest::newRow("7 to 8") << 7 << ForwardButton[7] << NoCachingOption;
+    QTest::newRow("9 back to 8") << 9 << BackButton[9] << NoCachingOption;
+    QTest::newRow("11 back to 8") << 11 << ReportBackButton << NoCachingOption;
+}
+
+void TestWizard::choicesAreEnteredAtTheCheckedOne()
+{
+    QFETCH(int, from);
+    QFETCH(QString, button);
+    QFETCH(QString, focus);
+
+    // The last of each set checked, as answered in an earlier pass.
+    control<QRadioButton>(*m_form, NoindexNofollowOption)->setChecked(true);
+    control<QRadioButton>(*m_form, NoCachingOption)->setChecked(true);
+    startAt(from);
+    control<QPushButton>(*m_form, button.toLatin1().constData())->click();
+
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    // Space, which confirms, keeps the answer.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(control<QRadioButton>(*m_form, focus.toLatin1().constData())->isChecked());
 }
 
 void TestWizard::tabOrder_data()

@@ -3,6 +3,8 @@
 #include "toolkit/editaccess.h"
 
 #include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QTimer>
 
@@ -117,6 +119,29 @@ private:
     std::optional<QString> m_pending;
 };
 
+// Qt 6.4 tells that a widget took the focus only once the widget has handled it, and a field
+// that selects its text as Tab enters it has by then told its caret moving; a screen reader
+// that hears of the caret first may say nothing of the field. Told first here, the focus comes
+// first; Qt's own word of it after changes nothing.
+class FocusToldFirst : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+            QAccessibleInterface* access = QAccessible::queryAccessibleInterface(watched);
+            if (access && access->textInterface()) {
+                QAccessibleEvent focus(watched, QAccessible::Focus);
+                QAccessible::updateAccessibility(&focus);
+            }
+        }
+        return false;
+    }
+};
+
 // The labels' texts as one, the labels marked as told elsewhere: a label that labels something,
 // here its own page, is no loose text to a screen reader.
 QString toldText(const QList<QLabel*>& labels)
@@ -135,7 +160,11 @@ QString toldText(const QList<QLabel*>& labels)
 
 void installAccessibility()
 {
-    static const bool installed = (QAccessible::installFactory(accessibleWidget), true);
+    static const bool installed = [] {
+        QAccessible::installFactory(accessibleWidget);
+        qApp->installEventFilter(new FocusToldFirst(qApp));
+        return true;
+    }();
     Q_UNUSED(installed);
 }
 

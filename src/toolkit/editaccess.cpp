@@ -1,8 +1,8 @@
 #include "toolkit/editaccess.h"
 
+#include "toolkit/textaccess.h"
 #include "toolkit/textboundary.h"
 
-#include <QAccessibleWidget>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -15,48 +15,22 @@ namespace velmarin {
 
 namespace {
 
-// What both edits share: their text read with our boundaries and as one run of attributes.
-class AccessibleEdit : public QAccessibleWidget,
-                       public QAccessibleTextInterface,
-                       public QAccessibleEditableTextInterface
+// What both edits share: the editing assistive technology asks for, refused while read-only.
+class AccessibleEdit : public AccessibleText, public QAccessibleEditableTextInterface
 {
 public:
-    using QAccessibleWidget::QAccessibleWidget;
+    using AccessibleText::AccessibleText;
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {
-        if (type == QAccessible::TextInterface)
-            return static_cast<QAccessibleTextInterface*>(this);
         if (type == QAccessible::EditableTextInterface)
             return static_cast<QAccessibleEditableTextInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
+        return AccessibleText::interface_cast(type);
     }
 
-    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start,
-                             int* end) const override
-    {
-        return item(resolved(offset), type, -1, start, end);
-    }
-    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start,
-                            int* end) const override
-    {
-        return item(resolved(offset), type, 1, start, end);
-    }
-    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start,
-                         int* end) const override
-    {
-        return item(resolved(offset), type, 0, start, end);
-    }
-
-    // No runs of their own: a screen reader that splits the text by runs keeps it whole.
-    QString attributes(int, int* start, int* end) const override
-    {
-        *start = 0;
-        *end = characterCount();
-        return {};
-    }
-
-    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void deleteText(int start, int end) override { change(start, end, QString()); }
+    void insertText(int offset, const QString& text) override { change(offset, offset, text); }
+    void replaceText(int start, int end, const QString& text) override { change(start, end, text); }
 
 protected:
     // The widget's own texts, the description as it is now.
@@ -68,20 +42,18 @@ protected:
         return QAccessibleWidget::text(type);
     }
 
-    // The text as its items are sought in: what characterCount() counts.
-    virtual QString plainText() const = 0;
-
-    virtual QString item(int offset, QAccessible::TextBoundaryType type, int step, int* start,
-                         int* end) const
-    {
-        return textItem(plainText(), offset, type, step, start, end);
-    }
+    virtual bool isReadOnly() const = 0;
+    // Puts the text in place of the range, start <= end within the text.
+    virtual void replace(int start, int end, const QString& text) = 0;
 
 private:
-    // By Qt's convention -2 is the caret and -1 the end.
-    int resolved(int offset) const
+    void change(int start, int end, const QString& text)
     {
-        return offset == -2 ? cursorPosition() : offset == -1 ? characterCount() : offset;
+        if (isReadOnly())
+            return;
+        const int count = characterCount();
+        start = std::clamp(start, 0, count);
+        replace(start, std::clamp(end, start, count), text);
     }
 };
 
@@ -94,6 +66,7 @@ public:
         addControllingSignal(QStringLiteral("returnPressed()"));
     }
 
+    using AccessibleEdit::text;
     QString text(QAccessible::Text type) const override
     {
         QString text;
@@ -115,8 +88,9 @@ public:
         }
         QString value = text;
         int position = 0;
-        if (!edit()->validator() ||
-            edit()->validator()->validate(value, position) == QValidator::Acceptable)
+        if (!isReadOnly() &&
+            (!edit()->validator() ||
+             edit()->validator()->validate(value, position) == QValidator::Acceptable))
             edit()->setText(value);
     }
     QAccessible::State state() const override
@@ -129,10 +103,6 @@ public:
         return state;
     }
 
-    QString text(int start, int end) const override
-    {
-        return start <= end ? plainText().mid(start, end - start) : QString();
-    }
     int characterCount() const override { return int(edit()->text().size()); }
     int cursorPosition() const override { return edit()->cursorPosition(); }
     void setCursorPosition(int position) override { edit()->setCursorPosition(position); }
@@ -179,20 +149,12 @@ public:
         edit()->setCursorPosition(start);
     }
 
-    void deleteText(int start, int end) override
-    {
-        edit()->setText(edit()->text().remove(start, end - start));
-    }
-    void insertText(int offset, const QString& text) override
-    {
-        edit()->setText(edit()->text().insert(offset, text));
-    }
-    void replaceText(int start, int end, const QString& text) override
+protected:
+    bool isReadOnly() const override { return edit()->isReadOnly(); }
+    void replace(int start, int end, const QString& text) override
     {
         edit()->setText(edit()->text().replace(start, end - start, text));
     }
-
-protected:
     // A hidden text is read as nothing.
     QString plainText() const override
     {
@@ -211,6 +173,7 @@ public:
     {
     }
 
+    using AccessibleEdit::text;
     QString text(QAccessible::Text type) const override
     {
         return type == QAccessible::Value ? plainText() : widgetText(type);
@@ -219,7 +182,7 @@ public:
     {
         if (type != QAccessible::Value)
             QAccessibleWidget::setText(type, text);
-        else if (!edit()->isReadOnly())
+        else if (!isReadOnly())
             edit()->setPlainText(text);
     }
     QAccessible::State state() const override
@@ -232,10 +195,6 @@ public:
         return state;
     }
 
-    QString text(int start, int end) const override
-    {
-        return start <= end ? plainText().mid(start, end - start) : QString();
-    }
     int characterCount() const override { return edit()->document()->characterCount() - 1; }
     int cursorPosition() const override { return edit()->textCursor().position(); }
     void setCursorPosition(int position) override { edit()->setTextCursor(cursorAt(position)); }
@@ -285,14 +244,12 @@ public:
         edit()->ensureCursorVisible();
     }
 
-    void deleteText(int start, int end) override { cursorAt(start, end).removeSelectedText(); }
-    void insertText(int offset, const QString& text) override { cursorAt(offset).insertText(text); }
-    void replaceText(int start, int end, const QString& text) override
+protected:
+    bool isReadOnly() const override { return edit()->isReadOnly(); }
+    void replace(int start, int end, const QString& text) override
     {
         cursorAt(start, end).insertText(text);
     }
-
-protected:
     QString plainText() const override
     {
         QString text = edit()->document()->toRawText();

@@ -11,9 +11,11 @@ namespace {
 
 QString messageTitle;
 
-void showBox(QWidget* parent, QMessageBox::Icon icon, const QString& text)
+void showBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+             const QString& detail = QString())
 {
     QMessageBox box(icon, messageTitle, text, QMessageBox::Ok, parent);
+    box.setInformativeText(detail);
     box.exec();
 }
 
@@ -30,9 +32,9 @@ void setMessageTitle(const QString& title)
     messageTitle = title;
 }
 
-void showMessage(QWidget* parent, const QString& text)
+void showMessage(QWidget* parent, const QString& text, const QString& detail)
 {
-    showBox(parent, QMessageBox::NoIcon, text);
+    showBox(parent, QMessageBox::NoIcon, text, detail);
 }
 
 bool askQuestion(QWidget* parent, const QString& text, const QString& yes, const QString& no)

@@ -11,8 +11,9 @@ namespace velmarin {
 // The caption of every box below: the program's title.
 void setMessageTitle(const QString& title);
 
-// A modal box with the application title, the text and an OK button.
-void showMessage(QWidget* parent, const QString& text);
+// A modal box with the application title, the text and an OK button; the detail, if any, below
+// the text.
+void showMessage(QWidget* parent, const QString& text, const QString& detail = QString());
 
 // A question box with the application title, the text and two buttons: yes, the default one
 // (Enter presses it), and no. True for yes.

@@ -570,12 +570,15 @@ void PageView::keyPressEvent(QKeyEvent* event)
     const bool control = event->modifiers() & Qt::ControlModifier;
     const QTextLayout& text = layout(m_cursor.piece);
     const QTextLine line = text.lineAt(lineOf(m_cursor).line);
+    // With Ctrl, Left and Right go by word, as in every other text of the desktop.
+    const QTextLayout::CursorMode step =
+        control ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
     qint64 down = 0;
     Position to = m_cursor;
     switch (event->key()) {
     case Qt::Key_Left:
         if (m_cursor.offset > 0) {
-            to.offset = text.previousCursorPosition(m_cursor.offset);
+            to.offset = text.previousCursorPosition(m_cursor.offset, step);
         } else if (m_cursor.piece > 0) {
             const QTextLayout& before = layout(m_cursor.piece - 1);
             const int end = int(before.text().size());
@@ -586,7 +589,7 @@ void PageView::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Right:
         if (m_cursor.offset < text.text().size())
-            to = normalised({m_cursor.piece, text.nextCursorPosition(m_cursor.offset)});
+            to = normalised({m_cursor.piece, text.nextCursorPosition(m_cursor.offset, step)});
         else if (m_cursor.piece + 1 < pieceCount())
             to = {m_cursor.piece + 1, 0};
         break;

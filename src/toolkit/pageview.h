@@ -17,7 +17,9 @@ class QTextLine;
 namespace velmarin {
 
 // A read-only view of a page of any size, drawn from its bytes: only what is on screen is
-// decoded and laid out. Lines break at CR LF, lone CR and lone LF and wrap at the view's width,
+// decoded and laid out. Stands in for Qt 6.4's QPlainTextEdit, which holds the whole text as a
+// document and lays out all of it, so a page of hundreds of megabytes would take long to show
+// and much memory. Lines break at CR LF, lone CR and lone LF and wrap at the view's width,
 // as in a plain text editor; the text can be selected with mouse and keyboard and copied.
 class PageView : public QAbstractScrollArea
 {

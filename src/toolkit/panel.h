@@ -5,8 +5,8 @@
 namespace velmarin {
 
 // A plain container with a bevelled edge, standing in for the toolkit's panel. A QFrame would
-// do the drawing, but assistive technology takes a frame for a window of its own and then
-// ignores the focus moving inside it.
+// do the drawing, but Qt 6.4 tells assistive technology that a frame is a border, which a
+// screen reader takes for a window of its own, and it then ignores the focus moving inside it.
 class Panel : public QWidget
 {
     Q_OBJECT

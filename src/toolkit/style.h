@@ -6,8 +6,9 @@ namespace velmarin {
 
 // Fusion, with the edges that show where a control is and which one has the focus kept at a
 // contrast of 3 : 1: the circles of choices, the borders of fields and editors, and the focus
-// marks. Fusion darkens the window's colour for those edges, which on its own light palette
-// leaves them near 2 : 1 and on a dark or black window all but hides them. All else is Fusion's.
+// marks. Qt 6.4's Fusion darkens the window's colour for those edges, which on its own light
+// palette leaves them near 2 : 1 and on a dark or black window all but hides them. All else is
+// Fusion's.
 class ContrastStyle : public QProxyStyle
 {
     Q_OBJECT

@@ -7,7 +7,9 @@ namespace velmarin {
 
 // A link: blue text with a hand-shaped pointer that a click, or Enter or Space once it has
 // the keyboard focus, activates. It reaches assistive technology as a link, and on a dark
-// palette it turns a lighter blue that stays readable.
+// palette it turns a lighter blue that stays readable. Stands in for a Qt 6.4 QLabel with a
+// rich-text link, which reaches assistive technology as static text, not as a link a screen
+// reader can list and press.
 class LinkLabel : public QLabel
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "toolkit/widgets.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QEvent>
@@ -51,6 +52,23 @@ void pressWithEnter(QWidget* window)
     // What dialogs' buttons do already; outside a dialog it presses only the focused button.
     for (QPushButton* button : window->findChildren<QPushButton*>())
         button->setAutoDefault(true);
+}
+
+void focusOnArrival(QWidget* control)
+{
+    // The choices exclusive with it are the buttons beside it, as Qt groups them.
+    const auto* choice = qobject_cast<QAbstractButton*>(control);
+    if (choice && choice->autoExclusive() && !choice->isChecked() && control->parentWidget()) {
+        const auto siblings = control->parentWidget()->findChildren<QAbstractButton*>(
+            QString(), Qt::FindDirectChildrenOnly);
+        for (QAbstractButton* other : siblings) {
+            if (other->autoExclusive() && other->isChecked()) {
+                other->setFocus();
+                return;
+            }
+        }
+    }
+    control->setFocus();
 }
 
 void focusAtStart(QPlainTextEdit* editor)

@@ -10,6 +10,10 @@ namespace velmarin {
 // Lets Enter press the window's buttons when they have the focus, as Space does.
 void pressWithEnter(QWidget* window);
 
+// Gives a control the focus as a page is entered. A set of choices is entered at its checked
+// one, as Tab enters it: on another, Space would silently change the answer given.
+void focusOnArrival(QWidget* control);
+
 // Gives the editor the keyboard focus, its cursor at the start of its text.
 void focusAtStart(QPlainTextEdit* editor);
 
