@@ -254,15 +254,25 @@ void TestEncoding::detectsPageEncoding_data()
     QTest::newRow("no body tag, no declaration, Cyrillic UTF-8")
         << utf8("<p>Привет</p>") << Utf8 << "utf-8";
     QTest::newRow("four-byte character") << utf8("<body>\xF0\x9F\x98\x80") << Utf8 << "utf-8";
-    // Not valid UTF-8, the detector still finds UTF-8 text.
-    QTest::newRow("character cut short at the end") << utf8("<body>Привет\xD0") << Utf8 << "utf-8";
+    // Not valid UTF-8, and a few words that read as Cyrillic in windows-1251.
+    QTest::newRow("character cut short at the end") << utf8("<body>Привет\xD0") << Ansi << Ansi;
     QTest::newRow("continuation byte without its lead")
-        << utf8("<body>Привет \x80 ") << Utf8 << "utf-8";
+        << utf8("<body>Привет \x80 ") << Ansi << Ansi;
+    QTest::newRow("a paragraph of UTF-8 with a character cut short")
+        << utf8("<body>Что такое Debian? Это свободная операционная система.\xD0") << Utf8
+        << "utf-8";
     QTest::newRow("one letter beyond ASCII tells nothing")
         << cp1251("<body>Я, Debian") << Ansi << Ansi;
-    QTest::newRow("a word tells") << QByteArray("<body>\xF0\xD2\xC9\xD7\xC5\xD4, Debian")
-                                  << "KOI8-R"
-                                  << "koi8-r";
+    // The detector names x-mac-cyrillic and windows-1252 for these.
+    QTest::newRow("a few words of windows-1251") << cp1251("<p>Цена: 100 руб.</p>") << Ansi << Ansi;
+    QTest::newRow("a few more words of windows-1251") << cp1251("<p>Всё о нас</p>") << Ansi << Ansi;
+    QTest::newRow("a few accented letters of Latin words")
+        << QByteArray("<body>Caf\xE9 cr\xE8me, \xE0 la fran\xE7"
+                      "aise")
+        << "windows-1252"
+        << "windows-1252";
+    QTest::newRow("a word of KOI8-R, which reads as Cyrillic in windows-1251 too")
+        << QByteArray("<body>\xF0\xD2\xC9\xD7\xC5\xD4, Debian") << Ansi << Ansi;
     QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE<\0h\0", 6) << Ansi << Ansi;
     QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF\0<\0h", 6) << Ansi << Ansi;
     QTest::newRow("empty") << QByteArray() << Ansi << Ansi;
@@ -496,6 +506,9 @@ void TestEncoding::tellsUndeclaredPages_data()
     const QString russian = QStringLiteral("Введение");
     QTest::newRow("KOI8-R") << fixture("koi8-r") << russian << QByteArray("koi8-r")
                             << QByteArray("\xF7\xD7\xC5\xC4\xC5\xCE\xC9\xC5");
+    QTest::newRow("KOI8-U, which the detector calls KOI8-R")
+        << fixture("koi8-u") << QStringLiteral("Вільна") << QByteArray("koi8-u")
+        << QByteArray("\xF7\xA6\xCC\xD8\xCE\xC1");
     QTest::newRow("IBM866") << fixture("ibm866") << russian << QByteArray("ibm866")
                             << QByteArray("\x82\xA2\xA5\xA4\xA5\xAD\xA8\xA5");
     QTest::newRow("ISO-8859-5") << fixture("iso-8859-5") << russian << QByteArray("iso-8859-5")
@@ -834,7 +847,8 @@ void TestEncoding::headEncodingReadsBigPages_data()
     QTest::newRow("a byte not UTF-8 far on: the sample tells")
         << utf8("<body>Привет") + text + cp1251("Я") << Utf8;
     QTest::newRow("KOI8-R text only far on")
-        << utf8("<body>") + text + QByteArray("\xF0\xD2\xC9\xD7\xC5\xD4") << "KOI8-R";
+        << utf8("<body>") + text + bytesOf(QStringLiteral(FIXTURES "/undeclared/koi8-r.htm"))
+        << "KOI8-R";
     QTest::newRow("no body tag, declaration at the end")
         << cp1251("Я") + text + utf8("<meta charset=utf-8>") << Utf8;
     QTest::newRow("no body tag, in tags and comments all along, declaration at the end")

@@ -6,8 +6,6 @@
 
 #include <QStringDecoder>
 
-#include <algorithm>
-
 #ifdef __SSE2__
 #include <emmintrin.h>
 #else
@@ -64,10 +62,6 @@ qsizetype prescanEnd(qsizetype bodyAt)
 // As much text as the detector needs to tell a paragraph's encoding with room to spare, and as
 // little as it reads in a few milliseconds.
 constexpr qsizetype SampleSize = 64 << 10;
-
-// A letter or two beyond ASCII tell no encoding: the detector's guess from them is no better
-// than windows-1251's.
-constexpr qsizetype LeastToTell = 4;
 
 // Whether the 64 bytes at p are ASCII.
 bool isAsciiBlock(const char* p)
@@ -295,9 +289,6 @@ PageEncoding EncodingSniffer::sampleEncoding() const
     if (sample.first(m_sample.size() == SampleSize ? wholeSequences(sample) : sample.size())
             .isValidUtf8())
         return PageEncoding::utf8();
-    if (std::count_if(sample.begin(), sample.end(), [](char c) { return uchar(c) >= 0x80; }) <
-        LeastToTell)
-        return {};
     const std::optional<PageEncoding> found = PageEncoding::fromLabel(detectedLabel(sample));
     if (!found || found->layout() == EncodingLayout::Refused)
         return {};
