@@ -85,7 +85,8 @@ TForm1::TForm1(QWidget* parent)
       // flashing. Work that takes longer than its time shows that it goes on.
       m_scan(
           this, std::chrono::milliseconds(100),
-          [this] { switchPage(ui->Panel9, ui->Panel10, Title); }, [this] { finishScan(); }),
+          [this] { switchPage(ui->Panel9, ui->Panel10, Title, ui->Panel10); },
+          [this] { finishScan(); }),
       m_apply(
           this, std::chrono::milliseconds(500), [this] { ui->ProgressBar1->show(); },
           [this] { finishApply(); })

@@ -1286,12 +1286,15 @@ void TestAccess::focusIsToldBeforeTheCaret()
     reply->setCursorPosition(0);
     QCOMPARE(QApplication::focusWidget(), author);
     ToldEvents told;
-    // Tab selects the field's text.
+    // Tab selects the field's text, as ever.
     QTest::keyClick(author, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), reply);
+    QTRY_COMPARE(reply->selectedText(), QStringLiteral("me@example.org"));
+    // Its focus told first, and once: a screen reader drops the first of two as a duplicate.
     const QList<QAccessible::Event> events = told.about(reply);
     QVERIFY(events.contains(QAccessible::TextSelectionChanged));
     QCOMPARE(events.value(0), QAccessible::Focus);
+    QCOMPARE(events.count(QAccessible::Focus), 1);
 }
 
 namespace {

@@ -1160,6 +1160,8 @@ void TestApply::buttonsWaitForTheScan()
     control<QPushButton>(*m_form, ReadyButton)->click();
     QTRY_COMPARE(visiblePage(*m_form), 10);
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Velmarin 1.0"));
+    // The page itself has the focus meanwhile, not the hidden «Готово».
+    QCOMPARE(QApplication::focusWidget(), control(*m_form, Page[10]));
     control<QPushButton>(*m_form, ReadyButton)->click();
     QCOMPARE(visiblePage(*m_form), 10);
     scan.release();

@@ -4,8 +4,9 @@
 
 #include <QAccessibleWidget>
 #include <QCoreApplication>
-#include <QEvent>
+#include <QFocusEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <algorithm>
@@ -119,11 +120,12 @@ private:
     std::optional<QString> m_pending;
 };
 
-// Qt 6.4 tells that a widget took the focus only once the widget has handled it, and a field
-// that selects its text as Tab enters it has by then told its caret moving; a screen reader
-// that hears of the caret first may say nothing of the field. Told first here, the focus comes
-// first; Qt's own word of it after changes nothing.
-class FocusToldFirst : public QObject
+// Qt 6.4 tells that a widget took the focus only once the widget has handled it, and a line edit
+// that Tab enters selects its text meanwhile, telling its selection and caret first: Orca then
+// moves to the field without a word (and a second word of the focus, sent ahead, it drops as a
+// duplicate). The field is entered as by any other means, and its text selected once Qt has
+// told the focus.
+class SelectedOnceFocused : public QObject
 {
 public:
     using QObject::QObject;
@@ -131,14 +133,20 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
-            QAccessibleInterface* access = QAccessible::queryAccessibleInterface(watched);
-            if (access && access->textInterface()) {
-                QAccessibleEvent focus(watched, QAccessible::Focus);
-                QAccessible::updateAccessibility(&focus);
-            }
-        }
-        return false;
+        if (event->type() != QEvent::FocusIn)
+            return false;
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (!edit || (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason &&
+                      reason != Qt::ShortcutFocusReason))
+            return false;
+        QFocusEvent entered(QEvent::FocusIn, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(edit, &entered);
+        QTimer::singleShot(0, edit, [edit] {
+            if (edit->hasFocus() && !edit->hasSelectedText())
+                edit->selectAll();
+        });
+        return true;
     }
 };
 
@@ -162,7 +170,7 @@ void installAccessibility()
 {
     static const bool installed = [] {
         QAccessible::installFactory(accessibleWidget);
-        qApp->installEventFilter(new FocusToldFirst(qApp));
+        qApp->installEventFilter(new SelectedOnceFocused(qApp));
         return true;
     }();
     Q_UNUSED(installed);

@@ -11,8 +11,8 @@ namespace velmarin {
 // Lets assistive technology see the windows as they are meant, where Qt 6.4 makes every plain
 // widget a client area, the window included: a window of plain widgets as a window, a named
 // container (a page, a group of choices) as a grouping whose name a screen reader says on
-// entering it, and line and multi-line edits through interfaces of ours. A field's focus is
-// told before its caret, which Qt 6.4 tells first as Tab selects the field's text.
+// entering it, and line and multi-line edits through interfaces of ours. A line edit that Tab
+// enters selects its text once its focus is told, not before as in Qt 6.4.
 void installAccessibility();
 
 // Names a page after its heading, or a control after the labels that ask for it, their texts in
