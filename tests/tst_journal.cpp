@@ -51,6 +51,7 @@ private slots:
     void findsWhatAWriteCutShortLeft();
     void putsTheOldPageBackUnderBothNames();
     void findsOnlyTheChosenPagesCopies();
+    void neverUndoesALaterWrite();
 
 private:
     // Writes New over the page, which has a second name, in a child killed as the write
@@ -261,6 +262,26 @@ void TestJournal::findsOnlyTheChosenPagesCopies()
     QCOMPARE(leftCopies(other).size(), 0);
     QCOMPARE(leftCopies(m_dir->filePath(QStringLiteral("second.htm"))).size(), 1);
     QCOMPARE(leftCopies(m_page).size(), 1);
+#endif
+}
+
+// Not put back, then written again whole: the old copy is never put back over that write, and
+// it stays where it lies.
+void TestJournal::neverUndoesALaterWrite()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("the write is cut short by a killed child");
+#else
+    QVERIFY(killedWhileWriting(Old.size() / 2));
+    const QStringList left = backups();
+    QCOMPARE(leftCopies().size(), 1);
+
+    saveFileSafely(m_page, New);
+
+    QCOMPARE(bytesOf(m_page), New);
+    QCOMPARE(leftCopies().size(), 0);
+    QCOMPARE(backups(), QStringList{left.first()});
+    QCOMPARE(bytesOf(backupFolder() + u'/' + left.first()), Old);
 #endif
 }
 
