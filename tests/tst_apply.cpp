@@ -1306,7 +1306,7 @@ void TestApply::hugePageIsRefusedInWords()
     QVERIFY2(told.startsWith(QStringLiteral("Страница \"%1\" слишком велика для программы: её "
                                             "размер — 1\u00A0099\u00A0511\u00A0627\u00A0776 "
                                             "байт, а памяти доступно ")
-                                 .arg(page)) &&
+                                 .arg(QDir::toNativeSeparators(page))) &&
                  told.endsWith(QStringLiteral(" байт. Ничего не записано.")),
              qPrintable(told));
     QCOMPARE(QFileInfo(page).size(), qint64(1) << 40);

@@ -45,11 +45,13 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void recordsWhatIsWritten_data();
     void recordsWhatIsWritten();
     void findsWhatAWriteCutShortLeft_data();
     void findsWhatAWriteCutShortLeft();
     void putsTheOldPageBackUnderBothNames();
     void findsOnlyTheChosenPagesCopies();
+    void neverUndoesALaterWrite();
 
 private:
     // Writes New over the page, which has a second name, in a child killed as the write
@@ -93,7 +95,16 @@ bool TestJournal::killedWhileWriting(qint64 byte)
 #endif
 }
 
-// Synced before the first byte of the page is written, so read back after the write is cut.
+void TestJournal::recordsWhatIsWritten_data()
+{
+    QTest::addColumn<qint64>("killedAt");
+    QTest::newRow("at the page's first byte") << qint64(0);
+    QTest::newRow("half-way through the old bytes") << Old.size() / 2;
+    QTest::newRow("at its last byte") << New.size() - 1;
+}
+
+// Synced before the first byte of the page is written: read back wherever the write is cut, and
+// the page then put back.
 void TestJournal::recordsWhatIsWritten()
 {
 #ifndef Q_OS_UNIX
@@ -101,7 +112,8 @@ void TestJournal::recordsWhatIsWritten()
 #else
     struct stat before;
     QCOMPARE(::stat(QFile::encodeName(m_page).constData(), &before), 0);
-    QVERIFY(killedWhileWriting(Old.size() / 2));
+    QFETCH(qint64, killedAt);
+    QVERIFY(killedWhileWriting(killedAt));
 
     const QStringList left = backups();
     QCOMPARE(left.size(), 2);
@@ -118,6 +130,11 @@ void TestJournal::recordsWhatIsWritten()
     QCOMPARE(record.newSize, New.size());
     QCOMPARE(record.newHash, QCryptographicHash::hash(New, QCryptographicHash::Sha256));
     QVERIFY(qAbs(record.started.secsTo(QDateTime::currentDateTime())) < 60);
+    const QList<LeftCopy> copies = leftCopies();
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(int(copies[0].page), int(LeftCopy::Page::CutShort));
+    restoreLeftCopy(copies[0]);
+    QCOMPARE(bytesOf(m_page), Old);
 #endif
 }
 
@@ -245,6 +262,26 @@ void TestJournal::findsOnlyTheChosenPagesCopies()
     QCOMPARE(leftCopies(other).size(), 0);
     QCOMPARE(leftCopies(m_dir->filePath(QStringLiteral("second.htm"))).size(), 1);
     QCOMPARE(leftCopies(m_page).size(), 1);
+#endif
+}
+
+// Not put back, then written again whole: the old copy is never put back over that write, and
+// it stays where it lies.
+void TestJournal::neverUndoesALaterWrite()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("the write is cut short by a killed child");
+#else
+    QVERIFY(killedWhileWriting(Old.size() / 2));
+    const QStringList left = backups();
+    QCOMPARE(leftCopies().size(), 1);
+
+    saveFileSafely(m_page, New);
+
+    QCOMPARE(bytesOf(m_page), New);
+    QCOMPARE(leftCopies().size(), 0);
+    QCOMPARE(backups(), QStringList{left.first()});
+    QCOMPARE(bytesOf(backupFolder() + u'/' + left.first()), Old);
 #endif
 }
 

@@ -109,17 +109,24 @@ bool JournalRecord::decode(QByteArrayView text)
     return std::all_of(std::begin(ok), std::end(ok), [](bool each) { return each; });
 }
 
-QList<LeftCopy> leftCopies(const QString& page)
+// The names of the records in the backup folder, where only this user may put them: a record
+// in a folder someone else may write could name any page.
+QStringList recordNames(const QString& folder)
 {
-    const QString folder = backupFolder();
-    // Records in a folder someone else may write could name any page: none is trusted there.
     fs::Entry backups;
     fs::LinkOwner link;
     if (fs::findFile(folder, backups, link) != 0 || !fs::isPrivateFolder(backups.file))
         return {};
+    return QDir(folder).entryList({JournalRecord::recordName(QStringLiteral("*"))},
+                                  QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+QList<LeftCopy> leftCopies(const QString& page)
+{
+    const QString folder = backupFolder();
+    fs::LinkOwner link;
     QList<LeftCopy> found;
-    const QStringList records = QDir(folder).entryList(
-        {JournalRecord::recordName(QStringLiteral("*"))}, QDir::Files | QDir::Hidden, QDir::Name);
+    const QStringList records = recordNames(folder);
     for (const QString& name : records) {
         LeftCopy left;
         left.copy = folder + u'/' + name.chopped(JournalRecord::recordName({}).size());
@@ -151,6 +158,18 @@ QList<LeftCopy> leftCopies(const QString& page)
         found << left;
     }
     return found;
+}
+
+void forgetLeftCopies(quint64 device, quint64 inode)
+{
+    const QString folder = backupFolder();
+    for (const QString& name : recordNames(folder)) {
+        QFile file(folder + u'/' + name);
+        JournalRecord record;
+        if (file.open(QIODevice::ReadOnly) && file.size() <= MaxRecord &&
+            record.decode(file.readAll()) && record.device == device && record.inode == inode)
+            file.remove();
+    }
 }
 
 QString leftCopyMessage(const LeftCopy& left)

@@ -44,6 +44,10 @@ struct LeftCopy
 // one, are removed on the way.
 QList<LeftCopy> leftCopies(const QString& page = {});
 
+// Once the file is written again, whole: the records of its earlier copies go, so that none of
+// them is put back over what was written since. The copies stay where they lie.
+void forgetLeftCopies(quint64 device, quint64 inode);
+
 // Puts the old bytes back into the page, the same file (its links and owner stay), then removes
 // the copy. Throws WriteFailure, the copy then left where it lies.
 void restoreLeftCopy(const LeftCopy& left);

@@ -237,10 +237,11 @@ QString PageFile::write(QByteArrayView bytes)
     fs::reach(fs::Moment::WriteBegins);
     fs::removeLeftTemporaries(d->entry.folder, d->entry.name, d->state);
     QString caution;
-    if (d->state.links == 1 && d->state.ownerKeepable && !d->state.ownAttributes &&
-        d->replace(bytes, caution))
-        return caution;
-    d->writeInPlace(bytes);
+    if (!(d->state.links == 1 && d->state.ownerKeepable && !d->state.ownAttributes &&
+          d->replace(bytes, caution)))
+        d->writeInPlace(bytes);
+    // What was left by an earlier write cut short is never put back over this one.
+    forgetLeftCopies(d->state.device, d->state.inode);
     return caution;
 }
 
