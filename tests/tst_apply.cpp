@@ -520,31 +520,37 @@ void TestApply::pickingAnotherAfterCreatingIsNotNew()
 void TestApply::writesExistingPages_data()
 {
     QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QByteArray>("kept"); // of the old head, after the block
     QTest::addColumn<QByteArray>("tail");
 
     QTest::newRow("one line, lower-case tag")
-        << "one-line.htm" << cp1251("<body bgcolor=\"white\">Привет, мир!</body></html>");
+        << "one-line.htm" << QByteArray()
+        << cp1251("<body bgcolor=\"white\">Привет, мир!</body></html>");
     QTest::newRow("no body tag: all is kept")
-        << "no-body.htm" << cp1251("<p>Просто текст\r\n<p>Ещё строка\r\n");
+        << "no-body.htm" << QByteArray() << cp1251("<p>Просто текст\r\n<p>Ещё строка\r\n");
     QTest::newRow("capitals tag before a commented lower-case one")
-        << "capitals-body.htm"
+        << "capitals-body.htm" << QByteArray()
         << cp1251("<BODY>\r\n<P>Текст</P>\r\n<!-- старый <body> -->\r\n</BODY>\r\n</HTML>\r\n");
+    // The script the tag cuts stays whole.
     QTest::newRow("tag inside a script of the head")
         << "body-in-head-script.htm"
+        << cp1251("<!-- Дальше старый заголовок страницы, как он был: программа не смогла его "
+                  "разобрать. Эту строку можно удалить. -->\r\n<script>document.write(\"")
         << cp1251("<body>\");</script>\r\n</head>\r\n<body>\r\nТекст\r\n</body>\r\n</html>\r\n");
     QTest::newRow("bare line feeds and carriage returns")
-        << "bare-breaks.htm"
+        << "bare-breaks.htm" << QByteArray()
         << QByteArray("<body>\r\nline feed\r\ncarriage return\r\npair\r\n\r\n</body>\r\n");
-    QTest::newRow("NUL and 0x98 survive") << "nul-and-0x98.htm"
+    QTest::newRow("NUL and 0x98 survive") << "nul-and-0x98.htm" << QByteArray()
                                           << QByteArray("<body>a") + '\0' +
                                                  QByteArray("b\x98"
                                                             "c\xff</body></html>\r\n");
-    QTest::newRow("empty file") << "empty.htm" << QByteArray();
+    QTest::newRow("empty file") << "empty.htm" << QByteArray() << QByteArray();
 }
 
 void TestApply::writesExistingPages()
 {
     QFETCH(QString, fixture);
+    QFETCH(QByteArray, kept);
     QFETCH(QByteArray, tail);
     const QString page = copyFixture(fixture);
     pick(page);
@@ -554,7 +560,7 @@ void TestApply::writesExistingPages()
     QVERIFY(apply(*m_form));
 
     const QByteArray written = bytesOf(page);
-    QCOMPARE(written, defaultHead() + tail);
+    QCOMPARE(written, defaultHead() + kept + tail);
     QCOMPARE(previewText(*m_form), decodeAnsi(written));
     QVERIFY(control<QPlainTextEdit>(*m_form, ScratchBuffer)->document()->isEmpty());
     checkButtonsDone();
@@ -626,7 +632,8 @@ void TestApply::keepsUtf8PageUtf8()
     typeText(control(*m_form, TitleField), QStringLiteral("Ёлка «Снежинка»"));
     QVERIFY(forwardTo(*m_form, 11));
     const QString head =
-        QStringLiteral("<HTML>\r\n<HEAD>\r\n<META NAME=\"Generator\" CONTENT=\"Velmarin 1.0\">\r\n"
+        QStringLiteral("<!DOCTYPE html>\r\n<HTML>\r\n<HEAD>\r\n"
+                       "<META NAME=\"Generator\" CONTENT=\"Velmarin 1.0\">\r\n"
                        "<META NAME=\"Robots\" CONTENT=\"index, follow\">\r\n"
                        "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\r\n"
                        "<TITLE>Ёлка «Снежинка»</TITLE>\r\n</HEAD>\r\n");
@@ -644,8 +651,8 @@ void TestApply::keepsUtf8PageUtf8()
     QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(),
              QString(head + body).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    QCOMPARE(QAccessible::queryAccessibleInterface(view)->textInterface()->text(0, 6),
-             QStringLiteral("<HTML>"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(view)->textInterface()->text(0, 9),
+             QStringLiteral("<!DOCTYPE"));
     checkButtonsDone();
 }
 
