@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -167,6 +168,7 @@ private slots:
     void browserReadsWrittenPage();
     void namesTheEncodingOfAnUndeclaredPage();
     void widePageIsToldAtReady();
+    void modernPageLooksTheSame();
     void restartKeepsAnswers();
 
     void readOnlyFileIsLeftAlone();
@@ -755,6 +757,59 @@ void TestApply::widePageIsToldAtReady()
     QCOMPARE(bytesOf(page), wide);
 }
 
+// The parts of its head the block does not write, shown before they are written: the browser
+// draws the page as before, in the same mode and language, its script run.
+void TestApply::modernPageLooksTheSame()
+{
+    const QString page = m_dir->filePath(QStringLiteral("modern.htm"));
+    QVERIFY(writeBytes(m_dir->filePath(QStringLiteral("style.css")),
+                       "body { background: #223; color: #eee; font: 20px sans-serif; }\n"
+                       "h1 { color: orange; }\n"));
+    const QByteArray script =
+        "<script>addEventListener(\"DOMContentLoaded\", function () {\n"
+        "  document.getElementById(\"out\").textContent = \"Скрипт работает\";\n});</script>";
+    const QByteArray body = "<body>\n<h1>Заголовок</h1>\n<p id=\"out\">Скрипта нет</p>\n</body>\n"
+                            "</html>\n";
+    QVERIFY(
+        writeBytes(page, "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n"
+                         "<meta name=\"viewport\" content=\"width=device-width\">\n"
+                         "<title>Старая</title>\n<link rel=\"stylesheet\" href=\"style.css\">\n"
+                         "<link rel=\"icon\" href=\"data:,\">\n" +
+                             script + "\n</head>\n" + body));
+    const BrowserView before = viewInBrowser(page);
+
+    pick(page);
+    QVERIFY(forwardTo(*m_form, 2));
+    typeText(control(*m_form, TitleField), QStringLiteral("Новая"));
+    QVERIFY(forwardTo(*m_form, 11));
+    const QByteArray head =
+        "<!DOCTYPE html>\r\n<HTML lang=\"ru\">\r\n<HEAD>\r\n"
+        "<META NAME=\"Generator\" CONTENT=\"Velmarin 1.0\">\r\n"
+        "<META NAME=\"Robots\" CONTENT=\"index, follow\">\r\n"
+        "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\r\n"
+        "<TITLE>Новая</TITLE>\r\n<meta name=\"viewport\" content=\"width=device-width\">\r\n"
+        "<link rel=\"stylesheet\" href=\"style.css\">\r\n<link rel=\"icon\" "
+        "href=\"data:,\">\r\n" +
+        QByteArray(script).replace("\n", "\r\n") + "\r\n</HEAD>\r\n";
+    QCOMPARE(editorText(control<QPlainTextEdit>(*m_form, PreviewField)), QString::fromUtf8(head));
+    QVERIFY(apply(*m_form));
+    QCOMPARE(bytesOf(page), head + QByteArray(body).replace("\n", "\r\n"));
+
+    if (!before.unavailable.isEmpty())
+        QSKIP(qPrintable(before.unavailable));
+    const BrowserView after = viewInBrowser(page);
+    QCOMPARE(before.compatMode, QStringLiteral("CSS1Compat"));
+    QCOMPARE(after.compatMode, before.compatMode);
+    QCOMPARE(before.lang, QStringLiteral("ru"));
+    QCOMPARE(after.lang, before.lang);
+    QCOMPARE(after.title, QStringLiteral("Новая"));
+    QCOMPARE(after.bodyText, QStringLiteral("Заголовок\n\nСкрипт работает"));
+    QCOMPARE(after.bodyText, before.bodyText);
+    const QImage drawn = QImage::fromData(after.screenshot);
+    QVERIFY(!drawn.isNull());
+    QCOMPARE(drawn, QImage::fromData(before.screenshot));
+}
+
 void TestApply::restartKeepsAnswers()
 {
     const QString page = copyFixture(QStringLiteral("one-line.htm"));
@@ -1338,7 +1393,8 @@ void TestApply::pageVanishedDuringTheScanGoesToErrorReport()
         scan.release();
         QTRY_COMPARE(visiblePage(*m_form), 11);
     }
-    // A page that cannot be read is taken for windows-1251; "Применить" tells what became of it.
+    // A page that cannot be read is taken for windows-1251; "Применить" tells what became of
+    // it.
     QVERIFY(previewText(*m_form).contains(QStringLiteral("charset=windows-1251")));
 
     ModalAnswers answers;
