@@ -364,7 +364,7 @@ void TForm1::finishScan()
     switchPage(ui->Panel10, ui->Panel11, Title);
     // Focused before it is filled: a screen reader then announces the preview by its name.
     focusAtStart(ui->Memo4);
-    ui->Memo4->setPlainText(editorText(ui->Memo3));
+    setEditorText(ui->Memo4, editorText(ui->Memo3));
 }
 
 // Ready: back to the last step, from page 10 too (by Escape), leaving a scan still running.
