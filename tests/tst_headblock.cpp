@@ -65,6 +65,8 @@ private slots:
     void keepsTheOldHeadsCharacters_data();
     void keepsTheOldHeadsCharacters();
     void pagesWithoutBodyTag();
+    void bodyTagAcrossPieces_data();
+    void bodyTagAcrossPieces();
 };
 
 void TestHeadBlock::lines_data()
@@ -499,6 +501,29 @@ void TestHeadBlock::pagesWithoutBodyTag()
                                     "заголовок сюда не перенесён, и «Применить» заменит этим "
                                     "блоком всё, что стоит перед тегом body. Эту строку можно "
                                     "удалить. -->\r\n"));
+}
+
+void TestHeadBlock::bodyTagAcrossPieces_data()
+{
+    QTest::addColumn<int>("at"); // where the body tag starts
+    QTest::newRow("four bytes before a megabyte") << (1 << 20) - 4;
+    QTest::newRow("one byte before a megabyte") << (1 << 20) - 1;
+}
+
+// The page is read a megabyte at a time: a body tag across two pieces ends the head too.
+void TestHeadBlock::bodyTagAcrossPieces()
+{
+    QFETCH(int, at);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.htm"));
+    const QByteArray start = "<head><style>";
+    const QByteArray style = start + QByteArray(at - start.size() - 8, ' ') + "</style>";
+    QVERIFY(writeBytes(path, style + "<body>Text"));
+    const PageHead page = pageHead(path, false);
+    QCOMPARE(headBlock(defaults(), page.encoding, page.old),
+             "<HTML>\r\n<HEAD>\r\n" + Generator +
+                 "\r\n<META NAME=\"Robots\" CONTENT=\"index, follow\">\r\n" + ContentType + "\r\n" +
+                 QString::fromLatin1(style.sliced(6)) + "\r\n</HEAD>\r\n");
 }
 
 QTEST_APPLESS_MAIN(TestHeadBlock)
