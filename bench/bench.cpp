@@ -6,7 +6,6 @@
 #include "core/headblock.h"
 #include "core/pageencoding.h"
 #include "core/pagefile.h"
-#include "core/text.h"
 #include "testfiles.h"
 #include "toolkit/application.h"
 #include "toolkit/pageview.h"
@@ -87,11 +86,11 @@ void reportGap(double gap)
 
 // The head a page has before "Применить": longer than the one written (a doctype, a META tag,
 // a style and a script), or shorter (a title alone), which is the usual case.
-enum class OldHead { Longer, Shorter };
+enum class HeadSize { Longer, Shorter };
 
-QByteArray oldHead(OldHead kind)
+QByteArray oldHead(HeadSize kind)
 {
-    if (kind == OldHead::Shorter)
+    if (kind == HeadSize::Shorter)
         return encodeAnsi(
             QStringLiteral("<html><head><title>Старая страница</title></head>\r\n<body>\r\n"));
     return encodeAnsi(QStringLiteral(
@@ -102,13 +101,13 @@ QByteArray oldHead(OldHead kind)
         "bgcolor=\"white\">\r\n"));
 }
 
-const char* headChange(OldHead kind)
+const char* headChange(HeadSize kind)
 {
-    return kind == OldHead::Shorter ? "head grows" : "head shrinks";
+    return kind == HeadSize::Shorter ? "head grows" : "head shrinks";
 }
 
 // A page as an author's editor would leave it: a head of its own, then a long Russian body.
-void makePage(const QString& path, qint64 size, OldHead head = OldHead::Longer)
+void makePage(const QString& path, qint64 size, HeadSize head = HeadSize::Longer)
 {
     QByteArray page = oldHead(head);
     const QByteArray paragraph = encodeAnsi(QStringLiteral(
@@ -131,7 +130,7 @@ QString headText()
     v.RefreshDelay = None;
     v.PragmaValue = None;
     v.TitleText = QStringLiteral("Новая страница");
-    return linesText(headBlockLines(v));
+    return headBlock(v);
 }
 
 // The floor of applying: read the page, write its bytes to a new file with one write, sync.
@@ -414,26 +413,26 @@ int main(int argc, char* argv[])
     std::printf("Velmarin benchmarks, %d cores; the head written is %lld bytes, the old heads "
                 "%lld (head shrinks) and %lld (head grows)\n\n",
                 QThread::idealThreadCount(), static_cast<long long>(encodeAnsi(head).size()),
-                static_cast<long long>(oldHead(OldHead::Longer).size()),
-                static_cast<long long>(oldHead(OldHead::Shorter).size()));
+                static_cast<long long>(oldHead(HeadSize::Longer).size()),
+                static_cast<long long>(oldHead(HeadSize::Shorter).size()));
 
     // Each page is written from its original every time, so that its old head is the one made.
-    const std::vector<OldHead> kinds{OldHead::Shorter, OldHead::Longer};
+    const std::vector<HeadSize> kinds{HeadSize::Shorter, HeadSize::Longer};
     const std::vector<qint64> sizes{1 * MB, 10 * MB, 100 * MB, 500 * MB};
-    const auto pageFor = [&](OldHead kind, qint64 size) {
+    const auto pageFor = [&](HeadSize kind, qint64 size) {
         return dir.filePath(QStringLiteral("page-%1-%2.htm")
-                                .arg(kind == OldHead::Shorter ? "grows" : "shrinks")
+                                .arg(kind == HeadSize::Shorter ? "grows" : "shrinks")
                                 .arg(size / MB));
     };
     const auto original = [](const QString& page) { return page + QStringLiteral(".old"); };
-    const auto label = [](const char* what, qint64 size, OldHead kind) {
+    const auto label = [](const char* what, qint64 size, HeadSize kind) {
         return QByteArray(what) + QByteArray::number(size / MB) + " MB, " + headChange(kind);
     };
-    for (const OldHead kind : kinds)
+    for (const HeadSize kind : kinds)
         for (const qint64 size : sizes)
             makePage(original(pageFor(kind, size)), size, kind);
 
-    for (const OldHead kind : kinds) {
+    for (const HeadSize kind : kinds) {
         for (const qint64 size : {1 * MB, 10 * MB, 100 * MB}) {
             const QString page = pageFor(kind, size);
             const QString copy = page + QStringLiteral(".copy");
@@ -466,7 +465,7 @@ int main(int argc, char* argv[])
         reportWrite("apply to a 10 MB page of bare CRs", 10 * MB, ours, floor);
     }
 
-    for (const OldHead kind : kinds) {
+    for (const HeadSize kind : kinds) {
         const QString page = pageFor(kind, 100 * MB);
         restorePage(original(page), page);
         const double size = double(QFileInfo(page).size());
@@ -478,7 +477,7 @@ int main(int argc, char* argv[])
     {
         TForm1 form;
         form.show();
-        for (const OldHead kind : kinds) {
+        for (const HeadSize kind : kinds) {
             for (const qint64 size : sizes) {
                 const QString page = pageFor(kind, size);
                 const QString copy = page + QStringLiteral(".copy");
@@ -523,7 +522,7 @@ int main(int argc, char* argv[])
         control<QPushButton>(form, AgainButton)->click();
     }
 
-    for (const OldHead kind : kinds) {
+    for (const HeadSize kind : kinds) {
         for (const qint64 size : sizes) {
             const QString page = pageFor(kind, size);
             restorePage(original(page), page);
@@ -538,7 +537,7 @@ int main(int argc, char* argv[])
         QStringList pages;
         for (int i = 0; i < 10; ++i) {
             pages.append(dir.filePath(QStringLiteral("next-%1.htm").arg(i)));
-            makePage(pages.last(), 5 * MB, OldHead::Shorter);
+            makePage(pages.last(), 5 * MB, HeadSize::Shorter);
         }
         const QList<QByteArray> rss =
             childOutput(QStringList{QStringLiteral("--pages")} + pages).split(' ');
@@ -558,7 +557,7 @@ int main(int argc, char* argv[])
         TForm1 form;
         form.show();
         for (const qint64 size : {100 * MB, 500 * MB}) {
-            const QString declared = pageFor(OldHead::Longer, size);
+            const QString declared = pageFor(HeadSize::Longer, size);
             const auto time = [&](const QString& page, double* gap) {
                 double ours = 1e30;
                 for (int run = 0; run < 5; ++run) {
@@ -623,7 +622,7 @@ int main(int argc, char* argv[])
         const int n = 100000;
         const double block = fastest(3, [&] {
             for (int i = 0; i < n; ++i)
-                (void)headBlockLines(v);
+                (void)headBlock(v);
         });
         std::printf("%-44s %10.2f us a block of thirteen lines\n", "head block", block / n * 1e6);
 

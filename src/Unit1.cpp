@@ -336,8 +336,9 @@ void TForm1::BitBtn15Click()
     switchPage(ui->Panel8, ui->Panel9, Title + QStringLiteral(" - Report"), ui->BitBtn17);
 }
 
-// Ready: tell the page's encoding away from the window, as a page without a declaration may be
-// read to its end; page 10 shows while that goes on, and the buttons wait for the answer.
+// Ready: read the page's encoding and old head away from the window, as a page without a
+// declaration may be read to its end; page 10 shows while that goes on, and the buttons wait
+// for the answer.
 void TForm1::BitBtn17Click()
 {
     if (m_scan.busy())
@@ -345,25 +346,26 @@ void TForm1::BitBtn17Click()
     // Each scan has its own: one left behind keeps being told to stop.
     m_scanStopped = std::make_shared<std::atomic<bool>>(false);
     m_scan.start([path = FileName, isNew = IsNewFile == 1, stopped = m_scanStopped] {
-        return headEncoding(path, isNew, [stopped] { return stopped->load(); });
+        return pageHead(path, isNew, [stopped] { return stopped->load(); });
     });
 }
 
-// Ready: build the head block afresh and show it for editing.
+// Ready: build the head block afresh, with what the old head keeps, and show it for editing.
 void TForm1::finishScan()
 {
     // After a failure page 9 again, for another try once the report is read.
     auto back = qScopeGuard([this] {
         switchPage(ui->Panel10, ui->Panel9, Title + QStringLiteral(" - Report"), ui->BitBtn17);
     });
-    m_previewEncoding = m_scan.take();
+    const PageHead head = m_scan.take();
     back.dismiss();
-    ui->Memo3->setPlainText(linesText(headBlockLines(*this, m_previewEncoding)));
+    m_previewEncoding = head.encoding;
+    ui->Memo3->setPlainText(headBlock(*this, head.encoding, head.old));
     ui->Panel9->hide();
     switchPage(ui->Panel10, ui->Panel11, Title);
     // Focused before it is filled: a screen reader then announces the preview by its name.
     focusAtStart(ui->Memo4);
-    ui->Memo4->setPlainText(editorText(ui->Memo3));
+    setEditorText(ui->Memo4, editorText(ui->Memo3));
 }
 
 // Ready: back to the last step, from page 10 too (by Escape), leaving a scan still running.

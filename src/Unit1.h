@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/apply.h"
 #include "core/pageencoding.h"
 #include "core/pageindex.h"
 #include "core/wizardvalues.h"
@@ -73,7 +74,7 @@ private:
 
     Ui::TForm1* ui;
     // The encoding scan of «Готово» and the page written by «Применить», away from the window.
-    velmarin::BackgroundWork<velmarin::PageEncoding> m_scan;
+    velmarin::BackgroundWork<velmarin::PageHead> m_scan;
     std::shared_ptr<std::atomic<bool>> m_scanStopped;
     struct Written
     {

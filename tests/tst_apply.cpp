@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -167,6 +168,7 @@ private slots:
     void browserReadsWrittenPage();
     void namesTheEncodingOfAnUndeclaredPage();
     void widePageIsToldAtReady();
+    void modernPageLooksTheSame();
     void restartKeepsAnswers();
 
     void readOnlyFileIsLeftAlone();
@@ -520,31 +522,37 @@ void TestApply::pickingAnotherAfterCreatingIsNotNew()
 void TestApply::writesExistingPages_data()
 {
     QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QByteArray>("kept"); // of the old head, after the block
     QTest::addColumn<QByteArray>("tail");
 
     QTest::newRow("one line, lower-case tag")
-        << "one-line.htm" << cp1251("<body bgcolor=\"white\">Привет, мир!</body></html>");
+        << "one-line.htm" << QByteArray()
+        << cp1251("<body bgcolor=\"white\">Привет, мир!</body></html>");
     QTest::newRow("no body tag: all is kept")
-        << "no-body.htm" << cp1251("<p>Просто текст\r\n<p>Ещё строка\r\n");
+        << "no-body.htm" << QByteArray() << cp1251("<p>Просто текст\r\n<p>Ещё строка\r\n");
     QTest::newRow("capitals tag before a commented lower-case one")
-        << "capitals-body.htm"
+        << "capitals-body.htm" << QByteArray()
         << cp1251("<BODY>\r\n<P>Текст</P>\r\n<!-- старый <body> -->\r\n</BODY>\r\n</HTML>\r\n");
+    // The script the tag cuts stays whole.
     QTest::newRow("tag inside a script of the head")
         << "body-in-head-script.htm"
+        << cp1251("<!-- Дальше старый заголовок страницы, как он был: программа не смогла его "
+                  "разобрать. Эту строку можно удалить. -->\r\n<script>document.write(\"")
         << cp1251("<body>\");</script>\r\n</head>\r\n<body>\r\nТекст\r\n</body>\r\n</html>\r\n");
     QTest::newRow("bare line feeds and carriage returns")
-        << "bare-breaks.htm"
+        << "bare-breaks.htm" << QByteArray()
         << QByteArray("<body>\r\nline feed\r\ncarriage return\r\npair\r\n\r\n</body>\r\n");
-    QTest::newRow("NUL and 0x98 survive") << "nul-and-0x98.htm"
+    QTest::newRow("NUL and 0x98 survive") << "nul-and-0x98.htm" << QByteArray()
                                           << QByteArray("<body>a") + '\0' +
                                                  QByteArray("b\x98"
                                                             "c\xff</body></html>\r\n");
-    QTest::newRow("empty file") << "empty.htm" << QByteArray();
+    QTest::newRow("empty file") << "empty.htm" << QByteArray() << QByteArray();
 }
 
 void TestApply::writesExistingPages()
 {
     QFETCH(QString, fixture);
+    QFETCH(QByteArray, kept);
     QFETCH(QByteArray, tail);
     const QString page = copyFixture(fixture);
     pick(page);
@@ -554,7 +562,7 @@ void TestApply::writesExistingPages()
     QVERIFY(apply(*m_form));
 
     const QByteArray written = bytesOf(page);
-    QCOMPARE(written, defaultHead() + tail);
+    QCOMPARE(written, defaultHead() + kept + tail);
     QCOMPARE(previewText(*m_form), decodeAnsi(written));
     QVERIFY(control<QPlainTextEdit>(*m_form, ScratchBuffer)->document()->isEmpty());
     checkButtonsDone();
@@ -626,7 +634,8 @@ void TestApply::keepsUtf8PageUtf8()
     typeText(control(*m_form, TitleField), QStringLiteral("Ёлка «Снежинка»"));
     QVERIFY(forwardTo(*m_form, 11));
     const QString head =
-        QStringLiteral("<HTML>\r\n<HEAD>\r\n<META NAME=\"Generator\" CONTENT=\"Velmarin 1.0\">\r\n"
+        QStringLiteral("<!DOCTYPE html>\r\n<HTML>\r\n<HEAD>\r\n"
+                       "<META NAME=\"Generator\" CONTENT=\"Velmarin 1.0\">\r\n"
                        "<META NAME=\"Robots\" CONTENT=\"index, follow\">\r\n"
                        "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\r\n"
                        "<TITLE>Ёлка «Снежинка»</TITLE>\r\n</HEAD>\r\n");
@@ -644,8 +653,8 @@ void TestApply::keepsUtf8PageUtf8()
     QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(),
              QString(head + body).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    QCOMPARE(QAccessible::queryAccessibleInterface(view)->textInterface()->text(0, 6),
-             QStringLiteral("<HTML>"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(view)->textInterface()->text(0, 9),
+             QStringLiteral("<!DOCTYPE"));
     checkButtonsDone();
 }
 
@@ -746,6 +755,59 @@ void TestApply::widePageIsToldAtReady()
                  .arg(QDir::toNativeSeparators(page)));
     QTRY_COMPARE(visiblePage(*m_form), 9);
     QCOMPARE(bytesOf(page), wide);
+}
+
+// The parts of its head the block does not write, shown before they are written: the browser
+// draws the page as before, in the same mode and language, its script run.
+void TestApply::modernPageLooksTheSame()
+{
+    const QString page = m_dir->filePath(QStringLiteral("modern.htm"));
+    QVERIFY(writeBytes(m_dir->filePath(QStringLiteral("style.css")),
+                       "body { background: #223; color: #eee; font: 20px sans-serif; }\n"
+                       "h1 { color: orange; }\n"));
+    const QByteArray script =
+        "<script>addEventListener(\"DOMContentLoaded\", function () {\n"
+        "  document.getElementById(\"out\").textContent = \"Скрипт работает\";\n});</script>";
+    const QByteArray body = "<body>\n<h1>Заголовок</h1>\n<p id=\"out\">Скрипта нет</p>\n</body>\n"
+                            "</html>\n";
+    QVERIFY(
+        writeBytes(page, "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n"
+                         "<meta name=\"viewport\" content=\"width=device-width\">\n"
+                         "<title>Старая</title>\n<link rel=\"stylesheet\" href=\"style.css\">\n"
+                         "<link rel=\"icon\" href=\"data:,\">\n" +
+                             script + "\n</head>\n" + body));
+    const BrowserView before = viewInBrowser(page);
+
+    pick(page);
+    QVERIFY(forwardTo(*m_form, 2));
+    typeText(control(*m_form, TitleField), QStringLiteral("Новая"));
+    QVERIFY(forwardTo(*m_form, 11));
+    const QByteArray head =
+        "<!DOCTYPE html>\r\n<HTML lang=\"ru\">\r\n<HEAD>\r\n"
+        "<META NAME=\"Generator\" CONTENT=\"Velmarin 1.0\">\r\n"
+        "<META NAME=\"Robots\" CONTENT=\"index, follow\">\r\n"
+        "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\r\n"
+        "<TITLE>Новая</TITLE>\r\n<meta name=\"viewport\" content=\"width=device-width\">\r\n"
+        "<link rel=\"stylesheet\" href=\"style.css\">\r\n<link rel=\"icon\" "
+        "href=\"data:,\">\r\n" +
+        QByteArray(script).replace("\n", "\r\n") + "\r\n</HEAD>\r\n";
+    QCOMPARE(editorText(control<QPlainTextEdit>(*m_form, PreviewField)), QString::fromUtf8(head));
+    QVERIFY(apply(*m_form));
+    QCOMPARE(bytesOf(page), head + QByteArray(body).replace("\n", "\r\n"));
+
+    if (!before.unavailable.isEmpty())
+        QSKIP(qPrintable(before.unavailable));
+    const BrowserView after = viewInBrowser(page);
+    QCOMPARE(before.compatMode, QStringLiteral("CSS1Compat"));
+    QCOMPARE(after.compatMode, before.compatMode);
+    QCOMPARE(before.lang, QStringLiteral("ru"));
+    QCOMPARE(after.lang, before.lang);
+    QCOMPARE(after.title, QStringLiteral("Новая"));
+    QCOMPARE(after.bodyText, QStringLiteral("Заголовок\n\nСкрипт работает"));
+    QCOMPARE(after.bodyText, before.bodyText);
+    const QImage drawn = QImage::fromData(after.screenshot);
+    QVERIFY(!drawn.isNull());
+    QCOMPARE(drawn, QImage::fromData(before.screenshot));
 }
 
 void TestApply::restartKeepsAnswers()
@@ -1333,7 +1395,8 @@ void TestApply::pageVanishedDuringTheScanGoesToErrorReport()
         scan.release();
         QTRY_COMPARE(visiblePage(*m_form), 11);
     }
-    // A page that cannot be read is taken for windows-1251; "Применить" tells what became of it.
+    // A page that cannot be read is taken for windows-1251; "Применить" tells what became of
+    // it.
     QVERIFY(previewText(*m_form).contains(QStringLiteral("charset=windows-1251")));
 
     ModalAnswers answers;

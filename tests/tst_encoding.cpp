@@ -478,7 +478,7 @@ void TestEncoding::keepsDeclaredEncoding()
     QFETCH(QString, shownTail);
     const QString path = m_dir.filePath(QStringLiteral("declared.htm"));
     QVERIFY(writeBytes(path, page));
-    const PageEncoding found = headEncoding(path, false);
+    const PageEncoding found = pageHead(path, false).encoding;
     QCOMPARE(found.label(), QString::fromLatin1(label));
     if (writability(found) == Writability::NoConverter)
         QSKIP("This system has no converter for the encoding");
@@ -555,7 +555,7 @@ void TestEncoding::tellsUndeclaredPages()
     QVERIFY(page.contains("<body>"));
     const QString path = m_dir.filePath(QStringLiteral("undeclared.htm"));
     QVERIFY(writeBytes(path, page));
-    const PageEncoding found = headEncoding(path, false);
+    const PageEncoding found = pageHead(path, false).encoding;
     QCOMPARE(found.label(), QString::fromLatin1(label));
 
     applyHead(path, false, headNaming(found.label(), title), found);
@@ -588,7 +588,7 @@ void TestEncoding::browserReadsUndeclaredPagesAlike()
         QSKIP(qPrintable(before.unavailable));
     QCOMPARE(before.characterSet, characterSet);
 
-    const PageEncoding found = headEncoding(path, false);
+    const PageEncoding found = pageHead(path, false).encoding;
     applyHead(path, false, headNaming(found.label(), title), found);
 
     const BrowserView after = viewInBrowser(path);
@@ -624,7 +624,7 @@ void TestEncoding::refusesEncodingsItCannotWrite()
     for (const bool isNew : {false, true}) {
         try {
             applyHead(path, isNew, headNaming(label, QStringLiteral("Я")),
-                      headEncoding(path, isNew));
+                      pageHead(path, isNew).encoding);
             QFAIL("written");
         } catch (const WriteFailure&) {
             QFAIL("the error report is for an encoding the head cannot be written in");
@@ -787,7 +787,7 @@ void TestEncoding::appliesInNamedEncoding()
     const QString path = m_dir.filePath(QStringLiteral("page.htm"));
     QVERIFY(writeBytes(path, page));
 
-    const AppliedPage applied = applyHead(path, false, head, headEncoding(path, false));
+    const AppliedPage applied = applyHead(path, false, head, pageHead(path, false).encoding);
 
     QCOMPARE(bytesOf(path), written);
     QCOMPARE(applied.bytes, written);
@@ -818,7 +818,7 @@ void TestEncoding::refusesWidePages()
     // Told at "Готово" already, and again at "Применить" in case the page changed meanwhile.
     QString told;
     try {
-        headEncoding(path, false);
+        pageHead(path, false);
         QFAIL("a UTF-16 or UTF-32 page was given a preview");
     } catch (const Failure& failure) {
         told = failure.message();
@@ -874,21 +874,22 @@ void TestEncoding::headEncodingReadsBigPages()
     QFETCH(QString, name);
     const QString path = m_dir.filePath(QStringLiteral("big.htm"));
     QVERIFY(writeBytes(path, page));
-    QCOMPARE(headEncoding(path, false).name(), name);
+    QCOMPARE(pageHead(path, false).encoding.name(), name);
 }
 
 void TestEncoding::headEncodingOfChosenPage()
 {
     const QString page = m_dir.filePath(QStringLiteral("chosen.htm"));
     QVERIFY(writeBytes(page, utf8("<body>Привет")));
-    QCOMPARE(headEncoding(page, false), PageEncoding::utf8());
-    QCOMPARE(headEncoding(page, true), PageEncoding());
-    QCOMPARE(headEncoding(m_dir.filePath(QStringLiteral("missing.htm")), false), PageEncoding());
-    QCOMPARE(headEncoding(m_dir.path(), false), PageEncoding());
+    QCOMPARE(pageHead(page, false).encoding, PageEncoding::utf8());
+    QCOMPARE(pageHead(page, true).encoding, PageEncoding());
+    QCOMPARE(pageHead(m_dir.filePath(QStringLiteral("missing.htm")), false).encoding,
+             PageEncoding());
+    QCOMPARE(pageHead(m_dir.path(), false).encoding, PageEncoding());
 #ifdef Q_OS_UNIX
     const QString fifo = m_dir.filePath(QStringLiteral("fifo.htm"));
     QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0666) == 0);
-    QCOMPARE(headEncoding(fifo, false), PageEncoding());
+    QCOMPARE(pageHead(fifo, false).encoding, PageEncoding());
 #endif
 
     // A new page named utf-8 by the user gets its head alone, in UTF-8.
@@ -904,7 +905,7 @@ void TestEncoding::pageChangedAfterPreview()
 {
     const QString path = m_dir.filePath(QStringLiteral("changing.htm"));
     QVERIFY(writeBytes(path, utf8("<head></head><body>Привет")));
-    const PageEncoding found = headEncoding(path, false);
+    const PageEncoding found = pageHead(path, false).encoding;
     QCOMPARE(found, PageEncoding::utf8());
 
     const QByteArray now =

@@ -92,6 +92,8 @@ private slots:
     void nameFiltersShowEveryFile_data();
     void nameFiltersShowEveryFile();
     void editorTextIsExact();
+    void longWordsWrapAnywhere_data();
+    void longWordsWrapAnywhere();
     void labelStandsAboveEdit();
     void qtSpeaksRussian();
     void missingFacesFallBackToMetricCompatibleOnes_data();
@@ -277,6 +279,30 @@ void TestToolkit::editorTextIsExact()
 
     QCOMPARE(editorText(&editor),
              QStringLiteral("a") + QChar::Nbsp + QStringLiteral("b\r\nc\r\nd"));
+}
+
+void TestToolkit::longWordsWrapAnywhere_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("anywhere");
+
+    const QString word(10000, u'A');
+    QTest::newRow("words") << QString(word + u' ').repeated(3) << false;
+    QTest::newRow("a longer word at the end") << QStringLiteral("<style>") + word + u'A' << true;
+    QTest::newRow("words on lines") << QString(word + QStringLiteral("\r\n")).repeated(3) << false;
+}
+
+// Qt would take minutes to wrap a word of a megabyte between words.
+void TestToolkit::longWordsWrapAnywhere()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, anywhere);
+    QPlainTextEdit editor;
+    setEditorText(&editor, QStringLiteral("<style>") + QString(20000, u'A'));
+    setEditorText(&editor, text);
+    QCOMPARE(editorText(&editor), text);
+    QCOMPARE(editor.wordWrapMode(),
+             anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 void TestToolkit::labelStandsAboveEdit()

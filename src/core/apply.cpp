@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 #include "core/faults.h"
+#include "core/htmlscan.h"
 #include "core/pagefile.h"
 #include "core/pagesave.h"
 #include "core/pagetext.h"
@@ -54,19 +55,21 @@ void requireNarrow(QByteArrayView start, const QString& path)
 
 } // namespace
 
-PageEncoding headEncoding(const QString& path, bool isNewFile,
-                          const std::function<bool()>& cancelled)
+PageHead pageHead(const QString& path, bool isNewFile, const std::function<bool()>& cancelled)
 {
     fs::reach(fs::Moment::ScanBegins);
     if (isNewFile)
         return {};
     QByteArray start;
     EncodingSniffer sniffer;
+    QByteArray head;
+    qsizetype body = -1;
     try {
         QFile file;
         openToRead(file, path);
         QByteArray piece(1 << 20, Qt::Uninitialized);
-        while (!sniffer.decided()) {
+        const auto headRead = [&] { return body >= 0 || head.size() > LongestOldHead; };
+        while (!sniffer.decided() || !headRead()) {
             if (cancelled && cancelled())
                 return {};
             const qint64 size = file.read(piece.data(), piece.size());
@@ -76,14 +79,32 @@ PageEncoding headEncoding(const QString& path, bool isNewFile,
                 break;
             if (start.isEmpty())
                 start = piece.first(qMin(size, qint64(8)));
-            sniffer.feed(QByteArrayView(piece.constData(), size));
+            const QByteArrayView bytes(piece.constData(), size);
+            sniffer.feed(bytes);
+            if (headRead())
+                continue;
+            // A body tag may begin in the piece before.
+            const qsizetype from = qMax<qsizetype>(0, head.size() - 4);
+            head += bytes;
+            const qsizetype at = bodyTagPosition(QByteArrayView(head).sliced(from));
+            if (at >= 0)
+                body = from + at;
         }
     } catch (const Failure&) {
         // "Применить" reports it.
         return {};
     }
     requireNarrow(start, path);
-    return sniffer.result();
+    PageHead page{sniffer.result(), {}};
+    if (body >= 0 && body <= LongestOldHead) {
+        // The splice keeps a byte order mark in front of the head.
+        const QByteArrayView old = QByteArrayView(head).first(body);
+        page.old =
+            takeApartHead(decodeText(old.sliced(utf8ByteOrderMark(old).size()), page.encoding));
+    } else if (head.size() > LongestOldHead) {
+        page.old = unreadHead();
+    }
+    return page;
 }
 
 AppliedPage applyHead(const QString& path, bool isNewFile, const QString& headText,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/oldhead.h"
 #include "core/pageencoding.h"
 
 #include <QByteArray>
@@ -20,15 +21,24 @@ struct AppliedPage
     QString caution;
 };
 
-// The encoding the head block names for the page chosen on page 1, as EncodingSniffer tells it;
-// windows-1251 for a new page and for one that cannot be read. Throws Failure for a UTF-16 or
-// UTF-32 page, whose head cannot be replaced. Stops reading, with windows-1251, as soon as
-// `cancelled` says so.
-PageEncoding headEncoding(const QString& path, bool isNewFile,
-                          const std::function<bool()>& cancelled = {});
+// What "Готово" reads of the page chosen on page 1 for its head block.
+struct PageHead
+{
+    // The encoding the block names, as EncodingSniffer tells it; windows-1251 for a new page
+    // and for one that cannot be read.
+    PageEncoding encoding;
+    // Its old head, read in that encoding: of a new page, of one that cannot be read and of one
+    // without a body tag nothing, since that page stays whole after the block.
+    OldHead old;
+};
+
+// Reads no further into the page than its encoding needs, and LongestOldHead for the old head.
+// Throws Failure for a UTF-16 or UTF-32 page, whose head cannot be replaced. Stops reading,
+// with windows-1251 and nothing of the old head, as soon as `cancelled` says so.
+PageHead pageHead(const QString& path, bool isNewFile, const std::function<bool()>& cancelled = {});
 
 // Writes the head text into the page (alone for a new page) in the encoding its Content-Type
-// line names. previewEncoding is the one headEncoding() gave when the head was made: where the
+// line names. previewEncoding is the one pageHead() gave when the head was made: where the
 // page no longer has it and the head still names it, nothing is written. Needs no window: safe
 // to call from any thread. Throws Failure for the error report, among them for an encoding the
 // head cannot be written in, which leaves the page as it was, or WriteFailure when an existing

@@ -5,7 +5,7 @@
 
 namespace velmarin {
 
-QStringList headBlockLines(const WizardValues& v, const PageEncoding& encoding)
+QString headBlock(const WizardValues& v, const PageEncoding& encoding, const OldHead& old)
 {
     QString block;
     const auto add = [&block](const QString& line) {
@@ -24,8 +24,15 @@ QStringList headBlockLines(const WizardValues& v, const PageEncoding& encoding)
         return text(value).replace(u'"', QStringLiteral("&quot;"));
     };
 
-    add(QStringLiteral("<HTML>"));
-    add(QStringLiteral("<HEAD>"));
+    const auto tag = [](const char* name, const QString& attributes) {
+        return QStringLiteral("<%1%2>").arg(QLatin1String(name),
+                                            attributes.isEmpty() ? QString() : u' ' + attributes);
+    };
+
+    for (const QString& part : old.prolog)
+        add(part);
+    add(tag("HTML", old.htmlAttributes));
+    add(tag("HEAD", old.headAttributes));
     if (v.RefreshDelay != None)
         meta("HTTP-EQUIV", "Refresh", v.RefreshDelay);
     if (!v.KeywordsText.isEmpty())
@@ -45,8 +52,12 @@ QStringList headBlockLines(const WizardValues& v, const PageEncoding& encoding)
             .arg(encoding.label()));
     if (!v.TitleText.isEmpty())
         add(QStringLiteral("<TITLE>") + text(v.TitleText) + QStringLiteral("</TITLE>"));
+    for (const QString& part : old.parts)
+        add(part);
     add(QStringLiteral("</HEAD>"));
-    return splitLines(block);
+    // Up to the body tag, as a break in it could fall inside a script's string.
+    block += old.rest;
+    return crlfText(block);
 }
 
 } // namespace velmarin

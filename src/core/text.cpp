@@ -39,6 +39,23 @@ QString linesText(const QStringList& lines)
     return text;
 }
 
+QString crlfText(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n') {
+            out += c;
+            continue;
+        }
+        out += LineBreak;
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+    }
+    return out;
+}
+
 qsizetype descriptionLength(QStringView text)
 {
     // One character per code point, as the page's own code page would store it.

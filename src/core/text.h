@@ -12,6 +12,10 @@ inline bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
 }
+inline bool isBlank(QChar c)
+{
+    return c.unicode() < 0x80 && isBlank(char(c.unicode()));
+}
 
 // Bytes without the blanks around them.
 QByteArrayView trimmed(QByteArrayView bytes);
@@ -21,6 +25,9 @@ QStringList splitLines(QStringView text);
 
 // The lines, each followed by CR LF.
 QString linesText(const QStringList& lines);
+
+// The text with each of its line breaks, lone CRs and lone LFs among them, as CR LF.
+QString crlfText(QStringView text);
 
 // Characters of a text whose line breaks are CR LF, each break counting two.
 qsizetype descriptionLength(QStringView text);

@@ -113,4 +113,22 @@ QString editorText(const QPlainTextEdit* editor)
     return text;
 }
 
+void setEditorText(QPlainTextEdit* editor, const QString& text)
+{
+    // Far longer than a word of prose, and wrapped between words in a few milliseconds.
+    constexpr qsizetype LongestWord = 10000;
+    qsizetype run = 0;
+    bool longWord = false;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > LongestWord) {
+            longWord = true;
+            break;
+        }
+    }
+    editor->setWordWrapMode(longWord ? QTextOption::WrapAnywhere
+                                     : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    editor->setPlainText(text);
+}
+
 } // namespace velmarin

@@ -33,4 +33,9 @@ void closeLateCompletions(QWidget* window);
 // An editor's text exactly as it stands, its line breaks as CR LF.
 QString editorText(const QPlainTextEdit* editor);
 
+// Fills the editor with the text. A text with a word of many thousand characters (a picture's
+// data in a style, say) wraps anywhere, since Qt 6.4 takes a time that grows with the square of
+// such a word's length to wrap it between words: a minute for a word of a megabyte.
+void setEditorText(QPlainTextEdit* editor, const QString& text);
+
 } // namespace velmarin
