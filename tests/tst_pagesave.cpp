@@ -979,9 +979,9 @@ void TestPageSave::withstandsOtherPrograms_data()
                        "ничего не записано. Нажмите «Применить» ещё раз, чтобы прочитать её "
                        "новую версию.");
     const auto untrusted = [](const char* link) {
-        return QStringLiteral("Ссылка \"%1\" принадлежит пользователю %2, а программа переходит "
-                              "только по ссылкам, которые принадлежат вам, администратору (root) "
-                              "или владельцу папки, где лежит ссылка.")
+        return QStringLiteral("Ссылка \"%1\" принадлежит пользователю %2 и ведёт не к его файлу, "
+                              "а программа переходит по ссылкам других пользователей, кроме "
+                              "администратора (root), только к их собственным файлам и папкам.")
             .arg(QString::fromLatin1(link))
             .arg(OtherUser);
     };
@@ -993,9 +993,23 @@ void TestPageSave::withstandsOtherPrograms_data()
     QTest::newRow("the user's own link to the page")
         << "site/link.htm" << false << "ln -s index.htm site/link.htm" << false << ""
         << "site/index.htm";
-    QTest::newRow("a link of the folder's owner")
-        << "site/link.htm" << false << "ln -s index.htm site/link.htm" << true << ""
-        << "site/index.htm";
+    QTest::newRow("another user's link in his own folder to a private file")
+        << "site/link.htm" << false << "his: " + toSecret << true << untrusted("@/site/link.htm")
+        << "";
+    QTest::newRow("a link of the folder's owner in a sticky folder, to the page")
+        << "site/link.htm" << false << "his, sticky: ln -s index.htm site/link.htm" << true
+        << untrusted("@/site/link.htm") << "";
+    QTest::newRow("another user's link to his own page")
+        << "site/link.htm" << false
+        << "cp site/index.htm site/his.htm && ln -s his.htm site/link.htm" << true << ""
+        << "site/his.htm";
+    QTest::newRow("another user's link to the folder that holds the page")
+        << "site/here/index.htm" << false << "ln -s . site/here" << true << untrusted("@/site/here")
+        << "";
+    QTest::newRow("another user's link to his own folder, then to the page")
+        << "site/his/link.htm" << false
+        << "mkdir site/mine && ln -s ../index.htm site/mine/link.htm && ln -s mine site/his" << true
+        << untrusted("@/site/mine/link.htm") << "";
     QTest::newRow("another user's link as a folder on the way")
         << "site/shared/shadow" << false << "ln -s ../secret site/shared" << true
         << untrusted("@/site/shared") << "";
@@ -1048,9 +1062,13 @@ void TestPageSave::withstandsOtherPrograms()
     QFETCH(bool, asOther);
     QFETCH(QString, reason);
     QFETCH(QString, writtenAt);
-    // A second name makes the page be written in place.
+    // A second name makes the page be written in place; the site may be the other user's own
+    // folder, else it is one anybody may write into, like /tmp.
     const bool inPlace = attack.startsWith(u"in place: ");
     attack.remove(QStringLiteral("in place: "));
+    const bool sticky = !attack.startsWith(u"his: ");
+    const bool folderOfOther = attack.startsWith(u"his");
+    attack.remove(QRegularExpression(QStringLiteral("^his(, sticky)?: ")));
     if ((asOther || attack.contains(u"mknod")) && !isRoot())
         QSKIP("another user's files and devices are made as root");
     const QString top = m_dir->path();
@@ -1069,13 +1087,11 @@ void TestPageSave::withstandsOtherPrograms()
     QVERIFY(::chmod(QFile::encodeName(top + QStringLiteral("/secret")).constData(), 0700) == 0);
     QVERIFY(::chmod(QFile::encodeName(top + QStringLiteral("/secret/shadow")).constData(), 0600) ==
             0);
-    const bool folderOfOther = asOther && reason.isEmpty();
     if (asOther) {
-        // The other user's own folder, or one anybody may write into, like /tmp.
         const QString site = top + QStringLiteral("/site");
         if (folderOfOther)
             QVERIFY(giveTo(site, OtherUser, SharedGroup));
-        QVERIFY(::chmod(QFile::encodeName(site).constData(), folderOfOther ? 0755 : 01777) == 0);
+        QVERIFY(::chmod(QFile::encodeName(site).constData(), sticky ? 01777 : 0755) == 0);
     }
 
     QMap<QString, QByteArray> before;

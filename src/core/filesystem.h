@@ -90,10 +90,9 @@ enum class Last { Find, Leave, Make };
 // no link by itself; findFile, findFolder and openFolder are made of it.
 int walk(const QString& path, Last last, Entry& entry, LinkOwner& refused);
 
-// Finds the file. Every folder on the way is opened as a handle. A symbolic link is followed only
-// where it is owned by this user, by root (the Administrators on Windows) or by the owner of the
-// folder that holds it, the rule Linux applies in sticky folders, here applied everywhere:
-// otherwise LinkRefused, with the link and its owner.
+// Finds the file. Every folder on the way is opened as a handle. A symbolic link is followed where
+// it is owned by this user or by root (the Administrators on Windows), and a link of anyone else
+// only where what it leads to is his own: otherwise LinkRefused, with the link and its owner.
 int findFile(const QString& path, Entry& entry, LinkOwner& refused);
 
 // Finds the folder that holds the path's last name, by the same rule; entry.file stays closed.

@@ -61,10 +61,12 @@ QString userName(uid_t uid)
                : QString::number(uid);
 }
 
-bool mayFollow(const struct stat& link, const struct stat& folder)
+// Any other user's link is followed only where it leads to his own file (checked once reached),
+// even in a folder of his, whose owner the kernel trusts in a sticky one: he may own the folder
+// and link to what he may not change.
+bool mayFollow(const struct stat& link)
 {
-    const uid_t me = ::geteuid();
-    return link.st_uid == me || link.st_uid == 0 || link.st_uid == folder.st_uid;
+    return link.st_uid == ::geteuid() || link.st_uid == 0;
 }
 
 QString linkTarget(const Handle& link)
@@ -88,11 +90,17 @@ QStringList namesOf(const QString& path)
     return names;
 }
 
-} // namespace
+// Links of other users, followed on condition that what they lead to is their owner's: once the
+// names left are this many again, the file or folder reached must be his.
+struct OwnerMatch
+{
+    qsizetype namesLeft;
+    uid_t owner;
+    QString link;
+};
 
-// Walks the path from the root or the working folder, one name at a time, each opened as a handle
-// that follows no link by itself.
-int walk(const QString& path, Last last, Entry& entry, LinkOwner& refused)
+int walkNames(const QString& path, Last last, Entry& entry, LinkOwner& refused,
+              QList<OwnerMatch>& matches)
 {
     const bool absolute = path.startsWith(u'/');
     Handle folder;
@@ -103,6 +111,14 @@ int walk(const QString& path, Last last, Entry& entry, LinkOwner& refused)
     if (names.isEmpty() && last != Last::Make)
         return EISDIR;
     int links = 0;
+    const auto reached = [&](const struct stat& st) {
+        for (; !matches.isEmpty() && matches.last().namesLeft == names.size(); matches.removeLast())
+            if (st.st_uid != matches.last().owner) {
+                refused = {matches.last().link, userName(matches.last().owner)};
+                return false;
+            }
+        return true;
+    };
     while (!names.isEmpty()) {
         const QString name = names.takeFirst();
         const bool isLast = names.isEmpty();
@@ -124,17 +140,14 @@ int walk(const QString& path, Last last, Entry& entry, LinkOwner& refused)
         if (error)
             return error;
         struct stat st;
-        struct stat folderSt;
-        if (::fstat(fd(found), &st) != 0 || ::fstat(fd(folder), &folderSt) != 0)
+        if (::fstat(fd(found), &st) != 0)
             return errno;
         const QString at = shown + u'/' + name;
         if (S_ISLNK(st.st_mode)) {
-            if (!mayFollow(st, folderSt)) {
-                refused = {at, userName(st.st_uid)};
-                return LinkRefused;
-            }
             if (++links > MaxLinks)
                 return ELOOP;
+            if (!mayFollow(st))
+                matches.append({names.size(), st.st_uid, at});
             const QString target = linkTarget(found);
             if (target.isEmpty())
                 return ENOENT;
@@ -144,8 +157,18 @@ int walk(const QString& path, Last last, Entry& entry, LinkOwner& refused)
                 shown.clear();
             }
             names = namesOf(target) + names;
+            // A link to "/" or "." leads to the folder itself.
+            if (!matches.isEmpty() && matches.last().namesLeft == names.size()) {
+                struct stat itself;
+                if (::fstat(fd(folder), &itself) != 0)
+                    return errno;
+                if (!reached(itself))
+                    return LinkRefused;
+            }
             continue;
         }
+        if (!reached(st))
+            return LinkRefused;
         if (isLast && last == Last::Find) {
             entry.folder = std::move(folder);
             entry.name = name;
@@ -159,6 +182,21 @@ int walk(const QString& path, Last last, Entry& entry, LinkOwner& refused)
     }
     entry.folder = std::move(folder);
     return 0;
+}
+
+} // namespace
+
+// Walks the path from the root or the working folder, one name at a time, each opened as a handle
+// that follows no link by itself. Another user's link that leads nowhere of his is refused.
+int walk(const QString& path, Last last, Entry& entry, LinkOwner& refused)
+{
+    QList<OwnerMatch> matches;
+    const int error = walkNames(path, last, entry, refused, matches);
+    if (error && error != LinkRefused && !matches.isEmpty()) {
+        refused = {matches.first().link, userName(matches.first().owner)};
+        return LinkRefused;
+    }
+    return error;
 }
 
 namespace {

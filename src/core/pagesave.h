@@ -10,8 +10,8 @@ namespace velmarin {
 
 // A page opened once and never looked up by its name again: read, checked and written through
 // the one handle. A symbolic link at its name (or on the way to it) is followed only where this
-// user, root or the owner of the link's folder made it. While open, the page holds an advisory
-// lock against other writers. Not for two threads at once.
+// user or root made it, or where it leads to its own owner's file. While open, the page holds an
+// advisory lock against other writers. Not for two threads at once.
 class PageFile
 {
 public:

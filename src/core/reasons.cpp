@@ -54,9 +54,9 @@ bool isNoRoom(int error)
 
 QString untrustedLinkReason(const QString& link, const QString& owner)
 {
-    return QStringLiteral("Ссылка \"%1\" принадлежит пользователю %2, а программа переходит "
-                          "только по ссылкам, которые принадлежат вам, администратору (root) или "
-                          "владельцу папки, где лежит ссылка.")
+    return QStringLiteral("Ссылка \"%1\" принадлежит пользователю %2 и ведёт не к его файлу, а "
+                          "программа переходит по ссылкам других пользователей, кроме "
+                          "администратора (root), только к их собственным файлам и папкам.")
         .arg(QDir::toNativeSeparators(link), owner);
 }
 
