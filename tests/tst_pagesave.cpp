@@ -1017,6 +1017,10 @@ void TestPageSave::withstandsOtherPrograms_data()
         << "site/index.htm" << false << "rm site/index.htm && mkfifo site/index.htm" << false
         << "error report"
         << "";
+    const QString longName = QString(250, u'a');
+    QTest::newRow("a page whose name is 250 bytes long")
+        << "site/" + longName << false << "cp site/index.htm site/" + longName << false << ""
+        << "site/" + longName;
     // After the page was read, before anything is written.
     const QString asLink =
         QStringLiteral("mv site/index.htm site/index.old && ln -s ../secret/shadow site/index.htm");

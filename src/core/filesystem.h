@@ -155,13 +155,14 @@ struct NewFile
     QString name;
 };
 
-// A new, empty file in the folder, private to this user, to become the file named `beside`:
-// without a name where the system allows, else under a fresh one next to it.
-int createTemporary(const Handle& folder, const QString& beside, NewFile& fresh);
-// The same under a fresh name next to `beside`, made here alone: where there are no unnamed files.
-int createNamedTemporary(const Handle& folder, const QString& beside, NewFile& fresh);
-// A hidden name next to `beside`, new each time, for a temporary file.
-QString temporaryName(const QString& beside);
+// A new, empty file in the folder, private to this user, to become a file there: without a name
+// where the system allows, else under a temporaryName().
+int createTemporary(const Handle& folder, NewFile& fresh);
+// The same under a temporaryName(), made here alone: where there are no unnamed files.
+int createNamedTemporary(const Handle& folder, NewFile& fresh);
+
+// A fresh name for a temporary file: short, so that it fits wherever the page's name does.
+QString temporaryName();
 
 // Gives the new file the old one's owner, group, mode, ACL and extended attributes; EPERM where
 // any of them does not hold.

@@ -343,7 +343,7 @@ int syncFolder(const Handle& folder)
     return ::fsync(fd(listed)) == 0 ? 0 : errno;
 }
 
-int createTemporary(const Handle& folder, const QString& beside, NewFile& fresh)
+int createTemporary(const Handle& folder, NewFile& fresh)
 {
     fresh.name.clear();
     const int unnamed = ::openat(fd(folder), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -354,7 +354,7 @@ int createTemporary(const Handle& folder, const QString& beside, NewFile& fresh)
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         return errno;
     // A file system without unnamed files.
-    return createNamedTemporary(folder, beside, fresh);
+    return createNamedTemporary(folder, fresh);
 }
 
 #ifdef Q_OS_LINUX
@@ -446,7 +446,7 @@ int replaceEntry(Entry& entry, NewFile& fresh, Handle&)
     const QString& name = entry.name;
     // An unnamed file gets a fresh name first, from which it is renamed.
     while (fresh.name.isEmpty()) {
-        const QString temporary = temporaryName(name);
+        const QString temporary = temporaryName();
         if (::linkat(AT_FDCWD, procPath(fresh.file).constData(), folder,
                      nameOf(temporary).constData(), AT_SYMLINK_FOLLOW) == 0)
             fresh.name = temporary;

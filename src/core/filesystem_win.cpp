@@ -523,10 +523,10 @@ int syncFolder(const Handle&)
     return 0;
 }
 
-int createTemporary(const Handle& folder, const QString& beside, NewFile& fresh)
+int createTemporary(const Handle& folder, NewFile& fresh)
 {
     // No unnamed files here.
-    return createNamedTemporary(folder, beside, fresh);
+    return createNamedTemporary(folder, fresh);
 }
 
 // No mark here: a new file left by a replace cut short stays.

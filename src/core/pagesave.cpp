@@ -269,7 +269,7 @@ void PageFile::Private::checkUnchanged() const
 bool PageFile::Private::replace(QByteArrayView bytes, QString& caution)
 {
     fs::NewFile fresh;
-    if (fs::createTemporary(entry.folder, entry.name, fresh) != 0)
+    if (fs::createTemporary(entry.folder, fresh) != 0)
         return false;
     const auto discard = qScopeGuard([&] { fs::discard(entry.folder, fresh); });
     if (fs::takeOverIdentity(file, fresh.file) != 0)
@@ -322,9 +322,13 @@ Backup PageFile::Private::makeBackup(QByteArrayView bytes) const
                               "записи другим пользователям: резервная копия в ней не создаётся, "
                               "и файл не записан.")
                    .arg(QDir::toNativeSeparators(folder)));
-    // A name taken, by a copy kept from a failed write within the same second, is passed over.
+    // A name taken, by a copy kept from a failed write within the same second, is passed over. The
+    // page's name is cut so that the copy's, and its record's, fit wherever the page's does.
+    constexpr qsizetype Kept = 64;
+    const qsizetype kept =
+        entry.name.size() > Kept && entry.name.at(Kept - 1).isHighSurrogate() ? Kept - 1 : Kept;
     const QDateTime now = QDateTime::currentDateTime();
-    const QString stem = entry.name + u'.' + folderMark(fullPath) + u'.' +
+    const QString stem = entry.name.left(kept) + u'.' + folderMark(fullPath) + u'.' +
                          now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (int n = 0; !backup.file.isOpen(); ++n) {
         backup.name = n ? stem + u'-' + QString::number(n) : stem;
