@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <stdio.h>
@@ -96,6 +98,27 @@ bool runAs(uint user, uint group, const QString& commands)
                               QStringLiteral("--clear-groups"), QStringLiteral("--"),
                               QStringLiteral("sh"), QStringLiteral("-c"), commands}) == 0;
 }
+
+// While it lives, anyone may give a file he may only see a second name, as where hard links are
+// not protected. Set as root only; others' tests run on this machine too, so it lives briefly.
+class UnprotectedHardLinks
+{
+public:
+    UnprotectedHardLinks() : m_old(bytesOf(Setting)) { m_set = writeBytes(Setting, "0"); }
+    ~UnprotectedHardLinks()
+    {
+        if (m_set)
+            writeBytes(Setting, m_old);
+    }
+    UnprotectedHardLinks(const UnprotectedHardLinks&) = delete;
+    UnprotectedHardLinks& operator=(const UnprotectedHardLinks&) = delete;
+    bool isSet() const { return m_set; }
+
+private:
+    static inline const QString Setting = QStringLiteral("/proc/sys/fs/protected_hardlinks");
+    QByteArray m_old;
+    bool m_set = false;
+};
 #endif
 
 } // namespace
@@ -507,6 +530,9 @@ void TestPageSave::createsNewPageOnlyAtItsName_data()
     QTest::newRow("the user's dangling link: nothing made") << "dangling" << false << false;
     QTest::newRow("another user's dangling link: nothing made") << "dangling" << true << false;
     QTest::newRow("a FIFO: refused without waiting") << "fifo" << false << false;
+    QTest::newRow("a link that loops: refused") << "loop" << false << false;
+    QTest::newRow("another user's hard link to a private file, unprotected: refused")
+        << "hard link" << true << false;
 #endif
 }
 
@@ -523,14 +549,22 @@ void TestPageSave::createsNewPageOnlyAtItsName()
     const QString target = m_dir->filePath(QStringLiteral("private/target"));
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(QDir().mkpath(QFileInfo(target).path()));
-    if (there == u"page" || there == u"read-only" || there == u"link")
-        QVERIFY(writeBytes(there == u"link" ? target : page, Old));
+    if (there == u"page" || there == u"read-only" || there.contains(u"link"))
+        QVERIFY(writeBytes(there.contains(u"link") ? target : page, Old));
     if (there == u"read-only")
         QVERIFY(QFile::setPermissions(page, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
                                                 QFileDevice::ReadOther));
 #ifdef Q_OS_UNIX
     QVERIFY(::chmod(QFile::encodeName(folder).constData(), 01777) == 0);
-    if (there == u"link" || there == u"dangling") {
+    std::optional<UnprotectedHardLinks> unprotected;
+    if (there == u"hard link") {
+        QVERIFY(::chmod(QFile::encodeName(target).constData(), 0600) == 0);
+        unprotected.emplace();
+        QVERIFY(unprotected->isSet());
+        QVERIFY(runAs(OtherUser, SharedGroup, QStringLiteral("ln '%1' '%2'").arg(target, page)));
+    } else if (there == u"loop") {
+        QVERIFY(QFile::link(QStringLiteral("new.htm"), page));
+    } else if (there == u"link" || there == u"dangling") {
         const QString command = QStringLiteral("ln -s '%1' '%2'").arg(target, page);
         QVERIFY(byOther ? runAs(OtherUser, SharedGroup, command)
                         : QProcess::execute(QStringLiteral("sh"), {"-c", command}) == 0);
@@ -546,6 +580,9 @@ void TestPageSave::createsNewPageOnlyAtItsName()
     } catch (const Failure& failure) {
         message = failure.message();
     }
+#ifdef Q_OS_UNIX
+    unprotected.reset();
+#endif
 
     QMap<QString, QByteArray> after = treeOf(m_dir->path());
     if (created) {
@@ -561,9 +598,12 @@ void TestPageSave::createsNewPageOnlyAtItsName()
         QVERIFY(message.startsWith(QStringLiteral("Не удаётся создать файл \"%1\": ")
                                        .arg(QDir::toNativeSeparators(page))));
         if (byOther)
-            QVERIFY2(message.contains(QStringLiteral("Ссылка \"%1\" принадлежит пользователю %2")
-                                          .arg(page)
-                                          .arg(OtherUser)),
+            QVERIFY2(message.contains(there == u"hard link"
+                                          ? QStringLiteral("У файла несколько имён")
+                                          : QStringLiteral("Ссылка \"%1\" принадлежит "
+                                                           "пользователю %2")
+                                                .arg(page)
+                                                .arg(OtherUser)),
                      qPrintable(message));
         QCOMPARE(after, before);
     }
@@ -1010,6 +1050,13 @@ void TestPageSave::withstandsOtherPrograms_data()
         << "site/his/link.htm" << false
         << "mkdir site/mine && ln -s ../index.htm site/mine/link.htm && ln -s mine site/his" << true
         << untrusted("@/site/mine/link.htm") << "";
+    QTest::newRow("another user's hard link to a private file, unprotected")
+        << "site/hard.htm" << false << "unprotected: ln private site/hard.htm" << true
+        << QStringLiteral("У файла несколько имён (жёстких ссылок), а писать в его папку могут и "
+                          "другие пользователи. Система здесь не мешает дать файлу новое имя "
+                          "тому, кто не вправе его менять (fs.protected_hardlinks выключен), "
+                          "поэтому файл не записан.")
+        << "";
     QTest::newRow("another user's link as a folder on the way")
         << "site/shared/shadow" << false << "ln -s ../secret site/shared" << true
         << untrusted("@/site/shared") << "";
@@ -1070,6 +1117,8 @@ void TestPageSave::withstandsOtherPrograms()
     // folder, else it is one anybody may write into, like /tmp.
     const bool inPlace = attack.startsWith(u"in place: ");
     attack.remove(QStringLiteral("in place: "));
+    const bool unprotected = attack.startsWith(u"unprotected: ");
+    attack.remove(QStringLiteral("unprotected: "));
     const bool sticky = !attack.startsWith(u"his: ");
     const bool folderOfOther = attack.startsWith(u"his");
     attack.remove(QRegularExpression(QStringLiteral("^his(, sticky)?: ")));
@@ -1085,6 +1134,8 @@ void TestPageSave::withstandsOtherPrograms()
     QVERIFY(writeBytes(top + QStringLiteral("/site/other.htm"), "<html><body>other"));
     QVERIFY(writeBytes(top + QStringLiteral("/site/sub/page.htm"), Old));
     QVERIFY(writeBytes(top + QStringLiteral("/secret/shadow"), "private"));
+    QVERIFY(writeBytes(top + QStringLiteral("/private"), "private"));
+    QVERIFY(::chmod(QFile::encodeName(top + QStringLiteral("/private")).constData(), 0600) == 0);
     if (inPlace)
         QVERIFY(hardLink(top + QStringLiteral("/site/index.htm"),
                          top + QStringLiteral("/site/second.htm")));
@@ -1116,6 +1167,11 @@ void TestPageSave::withstandsOtherPrograms()
         }
         before = treeOf(top);
     };
+    std::optional<UnprotectedHardLinks> unprotectedLinks;
+    if (unprotected) {
+        unprotectedLinks.emplace();
+        QVERIFY(unprotectedLinks->isSet());
+    }
     FaultyDisk rival;
     if (afterRead)
         rival.at(fs::Moment::WriteBegins, act);
@@ -1130,6 +1186,7 @@ void TestPageSave::withstandsOtherPrograms()
     } catch (const Failure& failure) {
         outcome = QStringLiteral("error report");
     }
+    unprotectedLinks.reset();
 
     QMap<QString, QByteArray> after = treeOf(top);
     QCOMPARE(outcome, reason);

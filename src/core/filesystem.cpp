@@ -102,6 +102,13 @@ QString temporaryName()
            QString::number(QRandomGenerator::global()->generate(), 36);
 }
 
+bool mayBeForeignLink(const Handle& folder, const Handle& file)
+{
+    FileState state;
+    return (stateOf(file, state) != 0 || state.links > 1) && othersMayWrite(folder, file) &&
+           !hardLinksProtected();
+}
+
 int createNamedTemporary(const Handle& folder, NewFile& fresh)
 {
     for (;;) {

@@ -104,6 +104,17 @@ int openFolder(const QString& path, Handle& folder, LinkOwner& refused);
 // Whether only this user may change what the folder holds: its owner, and no one else may write.
 bool isPrivateFolder(const Handle& folder);
 
+// Whether someone else than the file's owner and this user may add names to the folder.
+bool othersMayWrite(const Handle& folder, const Handle& file);
+
+// Whether the system lets only those who may write a file give it another name (on Linux,
+// fs.protected_hardlinks): otherwise anyone who may see it can.
+bool hardLinksProtected();
+
+// Whether the file's name in the folder could be a second name given by someone who may not write
+// it, to have it written by this user: it has several, and the two above do not rule that out.
+bool mayBeForeignLink(const Handle& folder, const Handle& file);
+
 enum class Access { Read, Write, ReadWrite };
 
 // Opens the examined file itself, never another one that took its name meanwhile. For writing,

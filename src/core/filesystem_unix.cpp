@@ -231,6 +231,23 @@ bool isPrivateFolder(const Handle& folder)
            !(st.st_mode & (S_IWGRP | S_IWOTH));
 }
 
+bool othersMayWrite(const Handle& folder, const Handle& file)
+{
+    struct stat folderSt;
+    struct stat fileSt;
+    if (::fstat(fd(folder), &folderSt) != 0 || ::fstat(fd(file), &fileSt) != 0)
+        return true;
+    // An ACL's named entries show in the group bits, as its mask.
+    return (folderSt.st_mode & (S_IWGRP | S_IWOTH)) ||
+           (folderSt.st_uid != fileSt.st_uid && folderSt.st_uid != ::geteuid());
+}
+
+bool hardLinksProtected()
+{
+    QFile setting(QStringLiteral("/proc/sys/fs/protected_hardlinks"));
+    return setting.open(QIODevice::ReadOnly) && setting.read(1) == "1";
+}
+
 int reopen(const Handle& examined, Access access, Handle& opened)
 {
     const int flags = access == Access::Read    ? O_RDONLY

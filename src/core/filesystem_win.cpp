@@ -405,6 +405,17 @@ bool isPrivateFolder(const Handle& folder)
            (owner == tokenSid(TokenUser) || owner == tokenSid(TokenOwner));
 }
 
+bool othersMayWrite(const Handle& folder, const Handle&)
+{
+    return !isPrivateFolder(folder);
+}
+
+// NTFS lets anyone link to a file he may open, to read alone.
+bool hardLinksProtected()
+{
+    return false;
+}
+
 int reopen(const Handle& examined, Access access, Handle& opened)
 {
     const DWORD rights = access == Access::Read    ? GENERIC_READ

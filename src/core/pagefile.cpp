@@ -20,7 +20,8 @@ QString pathReason(int error, const fs::LinkOwner& link)
 }
 
 // The file at the path, by the links rule, examined as a regular file and opened for the
-// access; throws Failure with the verb's message ("открыть", "создать").
+// access; throws Failure with the verb's message ("открыть", "создать"), also where it is to be
+// written and may be another's second name of a file he may not write.
 fs::Handle openRegular(const QString& path, fs::Access access, const QString& verb)
 {
     const auto fail = [&](const QString& reason) {
@@ -41,6 +42,8 @@ fs::Handle openRegular(const QString& path, fs::Access access, const QString& ve
     fs::Handle file;
     if (const int error = fs::reopen(entry.file, access, file))
         fail(qt_error_string(error));
+    if (access != fs::Access::Read && fs::mayBeForeignLink(entry.folder, file))
+        fail(foreignLinkReason());
     return file;
 }
 

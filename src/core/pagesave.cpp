@@ -376,6 +376,8 @@ int PageFile::Private::cutTo(qint64 size) const
 
 void PageFile::Private::writeInPlace(QByteArrayView bytes)
 {
+    if (fs::mayBeForeignLink(entry.folder, file))
+        refuse(shown, QStringLiteral("у файла есть другие имена"), foreignLinkReason());
     // Checked before the backup copy is made, and again once it is, before the first byte.
     checkUnchanged();
     Backup backup = makeBackup(bytes);

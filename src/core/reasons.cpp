@@ -60,4 +60,12 @@ QString untrustedLinkReason(const QString& link, const QString& owner)
         .arg(QDir::toNativeSeparators(link), owner);
 }
 
+QString foreignLinkReason()
+{
+    return QStringLiteral("У файла несколько имён (жёстких ссылок), а писать в его папку могут и "
+                          "другие пользователи. Система здесь не мешает дать файлу новое имя "
+                          "тому, кто не вправе его менять (fs.protected_hardlinks выключен), "
+                          "поэтому файл не записан.");
+}
+
 } // namespace velmarin

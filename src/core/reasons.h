@@ -18,4 +18,7 @@ bool isNoRoom(int error);
 // Why a page is not reached through a symbolic link: who made it.
 QString untrustedLinkReason(const QString& link, const QString& owner);
 
+// Why a file with several names in a folder others may write is not written.
+QString foreignLinkReason();
+
 } // namespace velmarin
