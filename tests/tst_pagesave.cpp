@@ -747,16 +747,14 @@ void TestPageSave::keepsBackupsPrivate_data()
     const QString io = QStringLiteral("Ошибка ввода-вывода: диск или носитель неисправен.\n"
                                       "Прежнее содержимое файла восстановлено; его копия "
                                       "сохранена в \"%1\".");
-    const QString notPrivate =
-        QStringLiteral("Папка резервных копий \"@/.qttest/cache/tst_pagesave/backups\" "
-                       "принадлежит не вам или открыта для записи другим пользователям: "
-                       "резервная копия в ней не создаётся, и файл не записан.");
     const QString noRight = QStringLiteral("Нет прав на запись в папку или файл.\n"
                                            "Не удаётся создать резервную копию в папке "
                                            "\"@/.qttest/cache/tst_pagesave/backups\".");
     QTest::newRow("made anew, each folder for this user alone") << "new" << io;
-    QTest::newRow("a backup folder of another user") << "of another" << notPrivate;
-    QTest::newRow("a backup folder others may write") << "open" << notPrivate;
+    QTest::newRow("a backup folder of another user: put aside, made anew") << "of another" << io;
+    QTest::newRow("a backup folder others may write: made private") << "open" << io;
+    QTest::newRow("a link to a folder of this user: not followed, made anew") << "link" << io;
+    QTest::newRow("a file at its name: put aside, made anew") << "file" << io;
     QTest::newRow("a home this user may not write") << "read-only" << noRight;
     QTest::newRow("no home at all: the folder named as it is") << "none" << noRight;
 }
@@ -786,6 +784,9 @@ void TestPageSave::keepsBackupsPrivate()
         QVERIFY(giveTo(backups, OtherUser, SharedGroup));
     } else if (home == u"open") {
         QVERIFY(::chmod(QFile::encodeName(backups).constData(), 0777) == 0);
+    } else if (home == u"link" || home == u"file") {
+        QVERIFY(QDir().rmdir(backups));
+        QVERIFY(home == u"link" ? QFile::link(m_dir->path(), backups) : writeBytes(backups, ""));
     } else if (home == u"read-only") {
         QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-r"), folder + "/.qttest"});
         QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
@@ -811,8 +812,16 @@ void TestPageSave::keepsBackupsPrivate()
         QCOMPARE(outcome, reason.arg(backups + u'/' + fresh.first()));
         QCOMPARE(bytesOf(backups + u'/' + fresh.first()), Old);
         QCOMPARE(identityOf(backups + u'/' + fresh.first()).mode, 0600u);
-        for (QString made = backups; made != folder; made = QFileInfo(made).path())
+        // The program's own folders, and in a new home those it made on the way.
+        const QString own =
+            home == u"new" ? folder : QFileInfo(backups).path() + QStringLiteral("/..");
+        for (QString made = backups; made != QDir::cleanPath(own); made = QFileInfo(made).path()) {
+            QCOMPARE(QFileInfo(made).isSymLink(), false);
+            QCOMPARE(identityOf(made).owner, uint(::geteuid()));
             QCOMPARE(identityOf(made).mode, 0700u);
+        }
+        // Nothing was put where a link led.
+        QCOMPARE(filesIn(m_dir->path()), (QStringList{"page.htm", "second.htm"}));
     } else {
         QCOMPARE(outcome, reason.replace(u'@', home == u"none" ? QString() : folder));
         QCOMPARE(filesIn(backups), QStringList());

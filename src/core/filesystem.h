@@ -101,7 +101,12 @@ int findFolder(const QString& path, Entry& entry, LinkOwner& refused);
 // Opens the folder by the same rule, making the folders that are missing, private to this user.
 int openFolder(const QString& path, Handle& folder, LinkOwner& refused);
 
-// Whether only this user may change what the folder holds: its owner, and no one else may write.
+// Opens a folder of this program's own in the parent, for this user alone: no link at its name is
+// followed, and what is there instead of such a folder is put aside for a new one, made so (on
+// Windows it is opened as openFolder does).
+int openOwnFolder(const Handle& parent, const QString& name, Handle& folder);
+
+// Whether the folder is for this user alone: its owner, and open to no one else.
 bool isPrivateFolder(const Handle& folder);
 
 // Whether someone else than the file's owner and this user may add names to the folder.

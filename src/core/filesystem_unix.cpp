@@ -224,11 +224,44 @@ void Handle::close()
     m_native = None;
 }
 
+int openOwnFolder(const Handle& parent, const QString& name, Handle& folder)
+{
+    const QByteArray bytes = nameOf(name);
+    // Another program may keep putting things there; it is not raced for ever.
+    for (int tries = 0; tries < 8; ++tries) {
+        Handle found;
+        const int error = openPath(fd(parent), bytes, O_PATH | O_NOFOLLOW, found);
+        if (error == ENOENT) {
+            if (::mkdirat(fd(parent), bytes.constData(), 0700) != 0 && errno != EEXIST)
+                return errno;
+            continue;
+        }
+        if (error)
+            return error;
+        struct stat st;
+        if (::fstat(fd(found), &st) != 0)
+            return errno;
+        if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+            // A link, a file, or a folder someone else may have filled: kept, under another name.
+            if (::renameat(fd(parent), bytes.constData(), fd(parent),
+                           nameOf(temporaryName()).constData()) != 0 &&
+                errno != ENOENT)
+                return errno;
+            continue;
+        }
+        if ((st.st_mode & 07777) != 0700 && ::chmod(procPath(found).constData(), 0700) != 0)
+            return errno;
+        folder = std::move(found);
+        return 0;
+    }
+    return EBUSY;
+}
+
 bool isPrivateFolder(const Handle& folder)
 {
     struct stat st;
     return ::fstat(fd(folder), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-           !(st.st_mode & (S_IWGRP | S_IWOTH));
+           !(st.st_mode & 077);
 }
 
 bool othersMayWrite(const Handle& folder, const Handle& file)

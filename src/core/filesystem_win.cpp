@@ -396,6 +396,13 @@ void Handle::close()
     m_native = None;
 }
 
+int openOwnFolder(const Handle& parent, const QString& name, Handle& folder)
+{
+    LinkOwner refused;
+    const int error = openFolder(pathOf(parent) + name, folder, refused);
+    return error == LinkRefused ? EACCES : error;
+}
+
 bool isPrivateFolder(const Handle& folder)
 {
     // Who else may write it is the access list's matter, which a folder in the user's profile

@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -89,6 +90,27 @@ bool sameBytes(const fs::Handle& a, const fs::Handle& b, qint64 size)
         at += read;
     }
     return true;
+}
+
+// The program's cache folder, where the user's cache is.
+QString cacheFolder()
+{
+    // Without a home, Qt's cache location starts with two slashes.
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+}
+
+// A folder of the program's in its cache: the user's cache is reached by the links rule, the
+// program's own folders in it by no link, and are for this user alone.
+int openProgramFolder(const QString& name, fs::Handle& folder, fs::LinkOwner& link)
+{
+    const QString cache = cacheFolder();
+    fs::Handle userCache;
+    fs::Handle programCache;
+    if (const int error = fs::openFolder(QFileInfo(cache).path(), userCache, link))
+        return error;
+    if (const int error = fs::openOwnFolder(userCache, QFileInfo(cache).fileName(), programCache))
+        return error;
+    return fs::openOwnFolder(programCache, name, folder);
 }
 
 // The copy of a page's old bytes while it is written in place, and its record.
@@ -309,7 +331,7 @@ Backup PageFile::Private::makeBackup(QByteArrayView bytes) const
     const QString noBackup = QStringLiteral("Не удаётся создать резервную копию в папке \"%1\".")
                                  .arg(QDir::toNativeSeparators(folder));
     fs::LinkOwner link;
-    if (const int error = fs::openFolder(folder, backup.folder, link)) {
+    if (const int error = openProgramFolder(QStringLiteral("backups"), backup.folder, link)) {
         if (error == fs::LinkRefused)
             refuse(shown, QStringLiteral("нет папки для резервной копии"),
                    untrustedLinkReason(link.link, link.owner) + u'\n' + noBackup);
@@ -482,9 +504,7 @@ QString saveFileSafely(const QString& path, QByteArrayView bytes)
 
 QString backupFolder()
 {
-    // Without a home, Qt's cache location starts with two slashes.
-    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
-                           QStringLiteral("/backups"));
+    return cacheFolder() + QStringLiteral("/backups");
 }
 
 } // namespace velmarin
