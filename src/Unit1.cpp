@@ -232,7 +232,7 @@ void TForm1::BitBtn1Click()
     if (SaveDialog1->exec() != QDialog::Accepted)
         return;
     FileName = SaveDialog1->selectedFiles().value(0);
-    createEmptyFile(FileName);
+    m_made = createEmptyFile(FileName);
     ui->LabeledEdit1->setText(QDir::toNativeSeparators(FileName));
     IsNewFile = 1;
     // The path is read out as the focus lands on it, as after browsing.
@@ -380,9 +380,9 @@ void TForm1::BitBtn19Click()
     if (m_apply.busy())
         return;
     ui->Memo4->setReadOnly(true);
-    m_apply.start([path = FileName, isNew = IsNewFile == 1, head = editorText(ui->Memo4),
-                   encoding = m_previewEncoding] {
-        AppliedPage page = applyHead(path, isNew, head, encoding);
+    m_apply.start([path = FileName, made = IsNewFile == 1 ? std::optional(m_made) : std::nullopt,
+                   head = editorText(ui->Memo4), encoding = m_previewEncoding] {
+        AppliedPage page = applyHead(path, made, head, encoding);
         const qsizetype mark = utf8ByteOrderMark(page.bytes).size();
         return Written{indexPage(std::move(page.bytes), mark, page.encoding), page.encoding,
                        page.caution};

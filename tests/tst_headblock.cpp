@@ -265,9 +265,9 @@ void TestHeadBlock::bracketInTitleAppliedTwice()
     const PageEncoding encoding = headEncoding(path, false);
     const QString head = linesText(headBlockLines(values, encoding));
 
-    applyHead(path, false, head, encoding);
+    applyHead(path, {}, head, encoding);
     const QByteArray once = bytesOf(path);
-    applyHead(path, false, head, encoding);
+    applyHead(path, {}, head, encoding);
 
     QCOMPARE(bytesOf(path), once);
     QCOMPARE(once, head.toLatin1() + "<body>Text</body>\r\n");

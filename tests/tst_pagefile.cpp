@@ -199,8 +199,8 @@ void TestPageFile::newPageEndsEveryLine()
     QFETCH(QByteArray, bytes);
     const QString path = m_dir.filePath(QStringLiteral("new.htm"));
     // Made at step 1, written at «Применить».
-    createEmptyFile(path);
-    applyHead(path, true, head, PageEncoding());
+    const MadeFile made = createEmptyFile(path);
+    applyHead(path, made, head, PageEncoding());
     QCOMPARE(bytesOf(path), bytes);
 }
 

@@ -167,6 +167,8 @@ private slots:
     void saysWhenTheFolderIsNotSynced();
     void withstandsOtherPrograms_data();
     void withstandsOtherPrograms();
+    void writesOnlyTheFileMade_data();
+    void writesOnlyTheFileMade();
     void waitsForNoOtherWriter();
 
 private:
@@ -1189,7 +1191,7 @@ void TestPageSave::withstandsOtherPrograms()
 
     QString outcome;
     try {
-        applyHead(top + u'/' + applied, false, head, PageEncoding());
+        applyHead(top + u'/' + applied, {}, head, PageEncoding());
     } catch (const WriteFailure& failure) {
         outcome = failure.reason();
     } catch (const Failure& failure) {
@@ -1205,6 +1207,66 @@ void TestPageSave::withstandsOtherPrograms()
         const QByteArray now = after.take(writtenAt);
         QCOMPARE(now.chopped(written.size()), old.chopped(Old.size()));
         QVERIFY(now.endsWith(written));
+    }
+    QCOMPARE(after, before);
+    QCOMPARE(backups(), QStringList());
+#endif
+}
+
+void TestPageSave::writesOnlyTheFileMade_data()
+{
+    QTest::addColumn<QString>("colleague");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("the file made, as made: written") << "" << true;
+    QTest::newRow("her page moved to the name: kept")
+        << "printf colleague >site/saved && mv site/saved site/new.htm" << false;
+    QTest::newRow("her page saved into the file made: kept")
+        << "printf colleague >site/new.htm" << false;
+}
+
+// A page made at «Создать» in a folder the site's group shares, where a colleague may save her
+// own page at that name before «Применить».
+void TestPageSave::writesOnlyTheFileMade()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("the colleague is another user of a Unix folder here");
+#else
+    QFETCH(QString, colleague);
+    QFETCH(bool, written);
+    if (!colleague.isEmpty() && !isRoot())
+        QSKIP("the colleague is another user, played by root");
+    const QString top = m_dir->path();
+    const QString page = top + QStringLiteral("/site/new.htm");
+    QVERIFY(QDir(top).mkpath(QStringLiteral("site")));
+    QVERIFY(writeBytes(top + QStringLiteral("/site/index.htm"), Old));
+    QVERIFY(!isRoot() || giveTo(top + QStringLiteral("/site"), 0, SharedGroup));
+    QVERIFY(::chmod(QFile::encodeName(top + QStringLiteral("/site")).constData(), 0775) == 0);
+    const MadeFile made = createEmptyFile(page);
+    QVERIFY(::chmod(QFile::encodeName(page).constData(), 0666) == 0);
+    if (!colleague.isEmpty())
+        QVERIFY(runAs(OtherUser, SharedGroup, QStringLiteral("cd '%1' && %2").arg(top, colleague)));
+    const QMap<QString, QByteArray> before = treeOf(top);
+    const QString head = QStringLiteral("<HTML><HEAD></HEAD>\r\n");
+
+    QString message;
+    try {
+        applyHead(page, made, head, PageEncoding());
+    } catch (const Failure& failure) {
+        message = failure.message();
+    }
+
+    QMap<QString, QByteArray> after = treeOf(top);
+    if (written) {
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+        QVERIFY(after.take(QStringLiteral("site/new.htm")).endsWith(' ' + head.toLatin1()));
+        after.insert(QStringLiteral("site/new.htm"), before.value(QStringLiteral("site/new.htm")));
+    } else {
+        QCOMPARE(message, QStringLiteral("Не удаётся записать файл \"%1\": на место созданного "
+                                         "файла другая программа положила свою страницу; ничего "
+                                         "не записано")
+                              .arg(page));
+        QVERIFY(before.value(QStringLiteral("site/new.htm")).endsWith(" colleague"));
     }
     QCOMPARE(after, before);
     QCOMPARE(backups(), QStringList());
@@ -1306,7 +1368,7 @@ void TestPageSave::withstandsOtherProgramsOnWindows()
 
     QString outcome;
     try {
-        applyHead(page, false, QStringLiteral("<HTML><HEAD></HEAD>\r\n"), PageEncoding());
+        applyHead(page, {}, QStringLiteral("<HTML><HEAD></HEAD>\r\n"), PageEncoding());
     } catch (const WriteFailure& failure) {
         outcome = failure.reason();
     }

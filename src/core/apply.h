@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/pageencoding.h"
+#include "core/pagefile.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace velmarin {
 
@@ -27,14 +29,15 @@ struct AppliedPage
 PageEncoding headEncoding(const QString& path, bool isNewFile,
                           const std::function<bool()>& cancelled = {});
 
-// Writes the head text into the page (alone for a new page) in the encoding its Content-Type
-// line names. previewEncoding is the one headEncoding() gave when the head was made: where the
-// page no longer has it and the head still names it, nothing is written. Needs no window: safe
-// to call from any thread. Throws Failure for the error report, among them for an encoding the
-// head cannot be written in, which leaves the page as it was, or WriteFailure when an existing
-// page cannot be written.
-AppliedPage applyHead(const QString& path, bool isNewFile, const QString& headText,
-                      const PageEncoding& previewEncoding);
+// Writes the head text into the page in the encoding its Content-Type line names: alone into a new
+// page, the file made there, which must still be that file, empty (else nothing is written).
+// previewEncoding is the one headEncoding() gave when the head was made: where the page no longer
+// has it and the head still names it, nothing is written. Needs no window: safe to call from any
+// thread. Throws Failure for the error report, among them for an encoding the head cannot be
+// written in, which leaves the page as it was, or WriteFailure when an existing page cannot be
+// written.
+AppliedPage applyHead(const QString& path, const std::optional<MadeFile>& newFile,
+                      const QString& headText, const PageEncoding& previewEncoding);
 
 // The program's message for a page that could not be written, with the reason on its own
 // lines when there is one.

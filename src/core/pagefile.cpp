@@ -57,7 +57,7 @@ void openToRead(QFile& file, const QString& path)
                                   file.errorString()));
 }
 
-void createEmptyFile(const QString& path)
+MadeFile createEmptyFile(const QString& path)
 {
     const QString verb = QStringLiteral("создать");
     const auto fail = [&](const QString& reason) {
@@ -78,6 +78,10 @@ void createEmptyFile(const QString& path)
     } else if (error) {
         fail(qt_error_string(error));
     }
+    fs::FileState state;
+    if (const int stateError = fs::stateOf(file, state))
+        fail(qt_error_string(stateError));
+    return {state.device, state.inode, state.modified};
 }
 
 } // namespace velmarin

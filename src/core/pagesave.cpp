@@ -4,6 +4,7 @@
 #include "core/faults.h"
 #include "core/filesystem.h"
 #include "core/journal.h"
+#include "core/pagefile.h"
 #include "core/reasons.h"
 
 #include <QCryptographicHash>
@@ -252,6 +253,14 @@ QByteArray PageFile::read(qsizetype room, const std::function<void(QByteArrayVie
     if (!now.sameContent(d->state) || size != now.size)
         refuseChanged(d->shown);
     return buffer;
+}
+
+void PageFile::requireMade(const MadeFile& made) const
+{
+    if (d->state.device != made.device || d->state.inode != made.inode || d->state.size != 0 ||
+        d->state.modified != made.modified)
+        refuse(d->shown, QStringLiteral("на место созданного файла другая программа положила "
+                                        "свою страницу; ничего не записано"));
 }
 
 QString PageFile::write(QByteArrayView bytes)

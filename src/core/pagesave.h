@@ -8,6 +8,8 @@
 
 namespace velmarin {
 
+struct MadeFile;
+
 // A page opened once and never looked up by its name again: read, checked and written through
 // the one handle. A symbolic link at its name (or on the way to it) is followed only where this
 // user or root made it, or where it leads to its own owner's file. While open, the page holds an
@@ -27,6 +29,10 @@ public:
     // Each piece is shown to `piece` as it comes in. Throws Failure when the page cannot be read,
     // WriteFailure when another program changes it meanwhile.
     QByteArray read(qsizetype room = 0, const std::function<void(QByteArrayView)>& piece = nullptr);
+
+    // Throws WriteFailure unless the page is the file made, as it was made: another program put
+    // its page at the name meanwhile.
+    void requireMade(const MadeFile& made) const;
 
     // Gives the page the bytes as its new content and leaves it the same file. Where a rename
     // keeps everything a user sees (one link, a writable folder, owner, group, mode, ACL and
