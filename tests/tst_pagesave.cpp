@@ -1273,7 +1273,8 @@ void TestPageSave::writesOnlyTheFileMade()
 #endif
 }
 
-// A page another program holds a lock on is neither read nor written.
+// Two windows of the program never write one page at once, and the second says that the page is
+// busy. A lock on the page itself, which anyone who may read it can hold, keeps no one out.
 void TestPageSave::waitsForNoOtherWriter()
 {
     const QString page = m_dir->filePath(QStringLiteral("page.htm"));
@@ -1284,22 +1285,28 @@ void TestPageSave::waitsForNoOtherWriter()
             PageFile second(page);
             QFAIL("a page open for writing was opened again");
         } catch (const WriteFailure& failure) {
-            QCOMPARE(failure.reason(),
-                     QStringLiteral("Файл занят другой программой или системой."));
+            QCOMPARE(writeFailureMessage(failure),
+                     QStringLiteral("Файл \"%1\" занят: его сейчас записывает другое окно этой "
+                                    "программы. Дождитесь конца записи и нажмите «Применить» "
+                                    "ещё раз.")
+                         .arg(QDir::toNativeSeparators(page)));
         }
         first.write(New);
     }
     QCOMPARE(bytesOf(page), New);
+    // Let go once written: the next window writes it.
+    saveFileSafely(page, Old);
+    QCOMPARE(bytesOf(page), Old);
 
 #ifdef Q_OS_UNIX
-    // A program's classic record lock counts as well; it stops even its own process.
-    const int other = ::open(QFile::encodeName(page).constData(), O_RDWR);
-    QVERIFY(other >= 0);
+    // A reader's lock on the whole page, held for as long as he likes.
+    const int reader = ::open(QFile::encodeName(page).constData(), O_RDONLY);
+    QVERIFY(reader >= 0);
+    const auto close = qScopeGuard([reader] { ::close(reader); });
     struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    QCOMPARE(::fcntl(other, F_SETLK, &lock), 0);
-    QVERIFY_THROWS_EXCEPTION(WriteFailure, saveFileSafely(page, Old));
-    ::close(other);
+    lock.l_type = F_RDLCK;
+    QCOMPARE(::fcntl(reader, F_OFD_SETLK, &lock), 0);
+    saveFileSafely(page, New);
     QCOMPARE(bytesOf(page), New);
 #endif
 }

@@ -132,6 +132,8 @@ AppliedPage applyHead(const QString& path, const std::optional<MadeFile>& newFil
 
 QString writeFailureMessage(const WriteFailure& failure)
 {
+    if (dynamic_cast<const BusyFailure*>(&failure))
+        return failure.reason();
     QString message = QStringLiteral("Файл не найден или имеет аттрибуты \"Только чтение\". "
                                      "Если файл всё же надо переписать, измените его аттрибуты "
                                      "и повторите попытку.");

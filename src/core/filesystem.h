@@ -131,9 +131,11 @@ int stateOf(const Handle& file, FileState& state);
 // The state of what the folder's entry now names, itself and not what a link there leads to.
 int entryState(const Handle& folder, const QString& name, FileState& state);
 
-// An advisory lock against other writers while the page is read and written; EBUSY where another
-// holds one. Where the file system has no locks, 0 all the same.
-int lockForWriting(const Handle& file);
+// A lock among this user's windows of the program, taken on the name in a folder that is theirs
+// alone, so that no one else can hold it; EBUSY where another window does. Held until unlocked;
+// where the file system has no locks, 0 all the same.
+int lockAmongWindows(const Handle& folder, const QString& name, Handle& lock);
+void unlockAmongWindows(const Handle& folder, const QString& name, Handle& lock);
 
 // Reads up to size bytes at the offset; read says how many (0 at the end).
 int readAt(const Handle& file, char* data, qint64 size, qint64 offset, qint64& read);

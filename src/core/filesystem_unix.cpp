@@ -307,14 +307,35 @@ int entryState(const Handle& folder, const QString& name, FileState& state)
     return 0;
 }
 
-int lockForWriting(const Handle& file)
+int lockAmongWindows(const Handle& folder, const QString& name, Handle& lock)
 {
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    if (::fcntl(fd(file), F_OFD_SETLK, &lock) == 0)
-        return 0;
-    return errno == EAGAIN || errno == EACCES ? EBUSY : 0;
+    for (;;) {
+        const int opened = ::openat(fd(folder), nameOf(name).constData(),
+                                    O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+        if (opened < 0)
+            return errno;
+        Handle file(opened);
+        struct flock whole = {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        if (::fcntl(opened, F_OFD_SETLK, &whole) != 0 && (errno == EAGAIN || errno == EACCES))
+            return EBUSY;
+        // The window that held it removes the name as it lets go: then it is taken again.
+        FileState locked;
+        FileState named;
+        if (stateOf(file, locked) == 0 && entryState(folder, name, named) == 0 &&
+            named.sameFile(locked)) {
+            lock = std::move(file);
+            return 0;
+        }
+    }
+}
+
+void unlockAmongWindows(const Handle& folder, const QString& name, Handle& lock)
+{
+    if (lock.isOpen())
+        removeFile(folder, name);
+    lock.close();
 }
 
 int readAt(const Handle& file, char* data, qint64 size, qint64 offset, qint64& read)

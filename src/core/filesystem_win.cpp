@@ -465,10 +465,18 @@ int entryState(const Handle& folder, const QString& name, FileState& state)
     return stateOf(entry, state);
 }
 
-int lockForWriting(const Handle&)
+int lockAmongWindows(const Handle& folder, const QString& name, Handle& lock)
 {
-    // The share mode the page is opened with keeps other writers out.
-    return 0;
+    // Held open with no sharing, and gone once closed.
+    lock = adoptHandle(::CreateFileW(wide(pathOf(folder) + name).c_str(),
+                                     GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    return lock.isOpen() ? 0 : lastError();
+}
+
+void unlockAmongWindows(const Handle&, const QString&, Handle& lock)
+{
+    lock.close();
 }
 
 int readAt(const Handle& file, char* data, qint64 size, qint64 offset, qint64& read)

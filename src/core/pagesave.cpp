@@ -31,9 +31,16 @@ constexpr qint64 Piece = 4 << 20;
     throw WriteFailure(fileFailure(QStringLiteral("записать"), shown, why), reason);
 }
 
+[[noreturn]] void refuseBusy(const QString& shown, const QString& why, const QString& reason)
+{
+    throw BusyFailure(fileFailure(QStringLiteral("записать"), shown, why), reason);
+}
+
 [[noreturn]] void refuseFor(const QString& shown, int error, const QString& more = {})
 {
     const QString reason = reasonText(error);
+    if (error == EBUSY || error == ETXTBSY)
+        refuseBusy(shown, reason, reason);
     refuse(shown, reason, more.isEmpty() ? reason : reason + u'\n' + more);
 }
 
@@ -114,6 +121,28 @@ int openProgramFolder(const QString& name, fs::Handle& folder, fs::LinkOwner& li
     return fs::openOwnFolder(programCache, name, folder);
 }
 
+// Two windows of this program never write a page at once. The lock is not the page's own, which
+// anyone who may read it could hold for ever, but one in a folder of this user's alone.
+struct WindowLock
+{
+    fs::Handle folder;
+    QString name;
+    fs::Handle file;
+
+    ~WindowLock() { fs::unlockAmongWindows(folder, name, file); }
+
+    // EBUSY while another window holds it. Without its folder the page goes unlocked: every
+    // write still checks that it is unchanged.
+    int take(const fs::FileState& page)
+    {
+        fs::LinkOwner link;
+        if (openProgramFolder(QStringLiteral("locks"), folder, link) != 0)
+            return 0;
+        name = QString::number(page.device, 16) + u'-' + QString::number(page.inode, 16);
+        return fs::lockAmongWindows(folder, name, file);
+    }
+};
+
 // The copy of a page's old bytes while it is written in place, and its record.
 struct Backup
 {
@@ -165,6 +194,7 @@ struct PageFile::Private
     fs::Entry entry;
     fs::Handle file;
     fs::FileState state;
+    WindowLock lock;
 
     void checkUnchanged() const;
     bool replace(QByteArrayView bytes, QString& caution);
@@ -189,6 +219,14 @@ PageFile::PageFile(const QString& path) : d(std::make_unique<Private>())
         failToOpen(d->shown, qt_error_string(error));
     if (!d->state.regular)
         failToOpen(d->shown, QStringLiteral("это не обычный файл"));
+    // Before the page is opened for writing, which on Windows another window's open would refuse
+    // without saying why.
+    if (d->lock.take(d->state) == EBUSY)
+        refuseBusy(d->shown, QStringLiteral("его записывает другое окно программы"),
+                   QStringLiteral("Файл \"%1\" занят: его сейчас записывает другое окно этой "
+                                  "программы. Дождитесь конца записи и нажмите «Применить» ещё "
+                                  "раз.")
+                       .arg(d->shown));
     const int error = d->state.writeProtected
                           ? EACCES
                           : fs::reopen(d->entry.file, fs::Access::ReadWrite, d->file);
@@ -203,9 +241,6 @@ PageFile::PageFile(const QString& path) : d(std::make_unique<Private>())
         refuseFor(d->shown, error);
     if (error)
         failToOpen(d->shown, qt_error_string(error));
-    // Two windows of this program, or any program that locks, never write it at once.
-    if (const int lockError = fs::lockForWriting(d->file))
-        refuseFor(d->shown, lockError);
 }
 
 PageFile::~PageFile() = default;
@@ -481,7 +516,8 @@ void restoreLeftCopy(const LeftCopy& left)
     fs::Handle file;
     if (const int error = fs::reopen(page.file, fs::Access::ReadWrite, file))
         fail(error);
-    if (const int error = fs::lockForWriting(file))
+    WindowLock lock;
+    if (const int error = lock.take(state))
         fail(error);
     fs::Entry copy;
     fs::Handle copyFile;
