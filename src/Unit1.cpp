@@ -22,7 +22,6 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QScopeGuard>
 #include <QShortcut>
 #include <QTimer>
@@ -215,7 +214,7 @@ void TForm1::SpeedButton1Click()
     if (OpenDialog1->exec() != QDialog::Accepted)
         return;
     const QString path = OpenDialog1->selectedFiles().value(0);
-    if (!QFileInfo(path).isFile())
+    if (!isExistingFile(path))
         return;
     FileName = path;
     ui->LabeledEdit1->setText(QDir::toNativeSeparators(path));
@@ -242,7 +241,7 @@ void TForm1::BitBtn1Click()
 // Step 1: go on only with a file that exists now.
 void TForm1::BitBtn2Click()
 {
-    if (FileName == None || !QFileInfo(FileName).isFile()) {
+    if (FileName == None || !isExistingFile(FileName)) {
         showMessage(this, QStringLiteral("Файл не выбран или отсутствует"));
         ui->LabeledEdit1->setFocus();
         return;

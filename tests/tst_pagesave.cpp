@@ -1,5 +1,6 @@
 #include "core/apply.h"
 #include "core/failure.h"
+#include "core/filename.h"
 #include "core/pagefile.h"
 #include "core/pagesave.h"
 #include "mock/faultydisk.h"
@@ -19,6 +20,7 @@
 #include <optional>
 
 #ifdef Q_OS_UNIX
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -55,35 +57,62 @@ QStringList backups()
     return filesIn(backupFolder());
 }
 
-// Every entry under the folder as it stands, not following links: what it is, its owner, group
-// and mode (on Windows its attributes), and its bytes or where it links to.
+#ifdef Q_OS_UNIX
+void addTree(const QByteArray& folder, const QByteArray& under, QMap<QString, QByteArray>& tree)
+{
+    DIR* const entries = ::opendir(folder.constData());
+    if (!entries)
+        return;
+    while (const dirent* found = ::readdir(entries)) {
+        const QByteArray name(found->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const QByteArray path = folder + '/' + name;
+        const QByteArray relative = under.isEmpty() ? name : under + '/' + name;
+        struct stat st;
+        if (::lstat(path.constData(), &st) != 0)
+            continue;
+        QByteArray& entry = tree[fileNameFromBytes(relative)];
+        entry = QByteArray::number(st.st_uid) + ' ' + QByteArray::number(st.st_gid) + ' ' +
+                QByteArray::number(st.st_mode, 8) + ' ';
+        if (S_ISREG(st.st_mode)) {
+            QFile file;
+            const int opened = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+            if (opened >= 0 && file.open(opened, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+                entry += file.readAll();
+        } else if (S_ISLNK(st.st_mode)) {
+            char target[4096];
+            const ssize_t size = ::readlink(path.constData(), target, sizeof target);
+            entry += QByteArray(target, qMax<ssize_t>(size, 0));
+        } else if (S_ISDIR(st.st_mode)) {
+            addTree(path, relative, tree);
+        }
+    }
+    ::closedir(entries);
+}
+#endif
+
+// Every entry under the folder as it stands, not following links, named by its bytes: what it
+// is, its owner, group and mode (on Windows its attributes), and its bytes or where it links to.
 QMap<QString, QByteArray> treeOf(const QString& folder)
 {
     QMap<QString, QByteArray> tree;
+#ifdef Q_OS_UNIX
+    addTree(QFile::encodeName(folder), QByteArray(), tree);
+#else
     QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         QByteArray& entry = tree[QDir(folder).relativeFilePath(path)];
-#ifdef Q_OS_UNIX
-        struct stat st;
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-            continue;
-        entry = QByteArray::number(st.st_uid) + ' ' + QByteArray::number(st.st_gid) + ' ' +
-                QByteArray::number(st.st_mode, 8) + ' ';
-        if (S_ISREG(st.st_mode))
-            entry += bytesOf(path);
-        else if (S_ISLNK(st.st_mode))
-            entry += QFile::encodeName(QFile::symLinkTarget(path));
-#else
         entry = QByteArray::number(
                     quint64(::GetFileAttributesW(qUtf16Printable(QDir::toNativeSeparators(path)))),
                     16) +
                 ' ';
         if (QFileInfo(path).isFile())
             entry += bytesOf(path);
-#endif
     }
+#endif
     return tree;
 }
 
@@ -1079,6 +1108,19 @@ void TestPageSave::withstandsOtherPrograms_data()
     QTest::newRow("a page whose name is 250 bytes long")
         << "site/" + longName << false << "cp site/index.htm site/" + longName << false << ""
         << "site/" + longName;
+    // A name whose byte is not UTF-8 reads as its look-alike with U+FFFD where Qt decodes it.
+    const QString odd = QStringLiteral("site/a") + QChar(0xDCFF) + QStringLiteral(".htm");
+    const QString lookAlike = QStringLiteral("site/a\uFFFD.htm");
+    const QString oddPage = QStringLiteral("cp site/index.htm \"$(printf 'site/a\\377.htm')\"");
+    const QString both =
+        oddPage + QStringLiteral(" && printf planted >\"$(printf 'site/a\\357\\277\\275.htm')\"");
+    QTest::newRow("a name that is not UTF-8, beside its look-alike")
+        << odd << false << both << false << "" << odd;
+    QTest::newRow("the look-alike's name, which could be either")
+        << lookAlike << false << both << false << "error report"
+        << "";
+    QTest::newRow("the look-alike's name, which only the other reads as")
+        << lookAlike << false << oddPage << false << "" << odd;
     // After the page was read, before anything is written.
     const QString asLink =
         QStringLiteral("mv site/index.htm site/index.old && ln -s ../secret/shadow site/index.htm");

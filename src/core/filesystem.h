@@ -72,6 +72,9 @@ struct LinkOwner
 
 // Returned where the way to a file goes through a link that may not be followed.
 constexpr int LinkRefused = -1;
+// Returned where a name holding U+FFFD, as typed or as Qt reads names, could stand for more than
+// one file of its folder: itself, and one with bytes that are not text where it has U+FFFD.
+constexpr int NameUnclear = -2;
 
 // A file found by its path: the folder that holds its entry, its name there, and the file itself,
 // examined without being opened for reading or writing (a device is never opened).

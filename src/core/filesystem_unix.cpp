@@ -1,13 +1,13 @@
 #include "core/filesystem.h"
 
 #include "core/faults.h"
+#include "core/filename.h"
 
 #include <QStringList>
 
 #include <cerrno>
 
 #include <dirent.h>
-
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -38,7 +38,7 @@ QByteArray procPath(const Handle& handle)
 
 QByteArray nameOf(const QString& name)
 {
-    return QFile::encodeName(name);
+    return fileNameBytes(name);
 }
 
 int openPath(int folder, const QByteArray& name, int flags, Handle& handle)
@@ -77,9 +77,35 @@ QString linkTarget(const Handle& link)
         if (size < 0)
             return {};
         if (size < target.size())
-            return QFile::decodeName(target.first(size));
+            return fileNameFromBytes(target.first(size));
         target.resize(target.size() * 2);
     }
+}
+
+// The bytes of the name in the folder. A name holding U+FFFD may be typed, or read by Qt, from one
+// whose bytes are not all text: it is the one entry of the folder that Qt reads so, the name
+// itself where none does, and NameUnclear where several do.
+int exactName(const Handle& folder, const QString& name, QByteArray& bytes)
+{
+    bytes = nameOf(name);
+    if (!name.contains(QChar::ReplacementCharacter))
+        return 0;
+    // A folder that cannot be listed is searched by the name alone.
+    const int listed = ::openat(fd(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* const entries = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!entries) {
+        if (listed >= 0)
+            ::close(listed);
+        return 0;
+    }
+    int found = 0;
+    while (const dirent* entry = ::readdir(entries)) {
+        const QByteArray candidate(entry->d_name);
+        if (QFile::decodeName(candidate) == name && found++ == 0)
+            bytes = candidate;
+    }
+    ::closedir(entries);
+    return found > 1 ? NameUnclear : 0;
 }
 
 // The names of a path, without the empty ones and ".".
@@ -120,7 +146,10 @@ int walkNames(const QString& path, Last last, Entry& entry, LinkOwner& refused,
         return true;
     };
     while (!names.isEmpty()) {
-        const QString name = names.takeFirst();
+        QByteArray bytes;
+        if (const int error = exactName(folder, names.takeFirst(), bytes))
+            return error;
+        const QString name = fileNameFromBytes(bytes);
         const bool isLast = names.isEmpty();
         if (isLast && last == Last::Leave) {
             entry.folder = std::move(folder);
@@ -128,14 +157,14 @@ int walkNames(const QString& path, Last last, Entry& entry, LinkOwner& refused,
             return 0;
         }
         Handle found;
-        int error = openPath(fd(folder), nameOf(name), O_PATH | O_NOFOLLOW, found);
+        int error = openPath(fd(folder), bytes, O_PATH | O_NOFOLLOW, found);
         if (error == ENOENT && last == Last::Make) {
-            if (::mkdirat(fd(folder), nameOf(name).constData(), 0700) != 0 && errno != EEXIST)
+            if (::mkdirat(fd(folder), bytes.constData(), 0700) != 0 && errno != EEXIST)
                 return errno;
             // The new folder lasts only once its parent is synced.
             if (const int unsynced = syncFolder(folder))
                 return unsynced;
-            error = openPath(fd(folder), nameOf(name), O_PATH | O_NOFOLLOW, found);
+            error = openPath(fd(folder), bytes, O_PATH | O_NOFOLLOW, found);
         }
         if (error)
             return error;
@@ -169,7 +198,8 @@ int walkNames(const QString& path, Last last, Entry& entry, LinkOwner& refused,
         }
         if (!reached(st))
             return LinkRefused;
-        if (isLast && last == Last::Find) {
+        // A path that ends in a slash names a folder, as the system takes it.
+        if (isLast && last == Last::Find && !(path.endsWith(u'/') && !S_ISDIR(st.st_mode))) {
             entry.folder = std::move(folder);
             entry.name = name;
             entry.file = std::move(found);

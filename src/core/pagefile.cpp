@@ -12,11 +12,13 @@ namespace velmarin {
 
 namespace {
 
-// Why the way to a file could not be followed: a link refused, or the system's reason.
+// Why the way to a file could not be followed: a link refused, a name that could be either of
+// two files, or the system's reason.
 QString pathReason(int error, const fs::LinkOwner& link)
 {
-    return error == fs::LinkRefused ? untrustedLinkReason(link.link, link.owner)
-                                    : qt_error_string(error);
+    return error == fs::LinkRefused   ? untrustedLinkReason(link.link, link.owner)
+           : error == fs::NameUnclear ? unclearNameReason()
+                                      : qt_error_string(error);
 }
 
 // The file at the path, by the links rule, examined as a regular file and opened for the
@@ -55,6 +57,19 @@ void openToRead(QFile& file, const QString& path)
     if (!fs::adopt(handle, file, QIODevice::ReadOnly))
         throw Failure(fileFailure(QStringLiteral("открыть"), QDir::toNativeSeparators(path),
                                   file.errorString()));
+}
+
+bool isExistingFile(const QString& path)
+{
+    fs::Entry entry;
+    fs::LinkOwner link;
+    const int error = fs::findFile(path, entry, link);
+    if (error == fs::NameUnclear)
+        throw Failure(fileFailure(QStringLiteral("открыть"), QDir::toNativeSeparators(path),
+                                  unclearNameReason()));
+    fs::FileState state;
+    return error == fs::LinkRefused ||
+           (error == 0 && fs::stateOf(entry.file, state) == 0 && state.regular);
 }
 
 MadeFile createEmptyFile(const QString& path)

@@ -9,6 +9,11 @@ namespace velmarin {
 // when it cannot be opened or is not a regular file. A FIFO or a device is never opened.
 void openToRead(QFile& file, const QString& path);
 
+// Whether the path names a regular file now, as the first step asks. A link that is not followed
+// counts, to be refused by name when the page is opened. Throws Failure where the name could stand
+// for several files.
+bool isExistingFile(const QString& path);
+
 // Which file was made empty, and when: a page written there later is that file, unchanged, or is
 // another program's.
 struct MadeFile

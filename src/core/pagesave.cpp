@@ -213,7 +213,8 @@ PageFile::PageFile(const QString& path) : d(std::make_unique<Private>())
         if (error == fs::LinkRefused)
             refuse(d->shown, QStringLiteral("программа не переходит по ссылке"),
                    untrustedLinkReason(link.link, link.owner));
-        failToOpen(d->shown, qt_error_string(error));
+        failToOpen(d->shown,
+                   error == fs::NameUnclear ? unclearNameReason() : qt_error_string(error));
     }
     if (const int error = fs::stateOf(d->entry.file, d->state))
         failToOpen(d->shown, qt_error_string(error));

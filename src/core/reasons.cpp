@@ -60,6 +60,14 @@ QString untrustedLinkReason(const QString& link, const QString& owner)
         .arg(QDir::toNativeSeparators(link), owner);
 }
 
+QString unclearNameReason()
+{
+    return QStringLiteral("в папке несколько файлов, чьи имена читаются так: у одного из них на "
+                          "месте знака \"\uFFFD\" стоят байты, которые не являются текстом, и "
+                          "набранным текстом его не назвать. Перетащите нужный файл в окно из "
+                          "файлового менеджера");
+}
+
 QString foreignLinkReason()
 {
     return QStringLiteral("У файла несколько имён (жёстких ссылок), а писать в его папку могут и "
