@@ -192,6 +192,8 @@ private slots:
     void removesWhatAReplaceCutShortLeft();
     void fullDisk_data();
     void fullDisk();
+    void countsQuotaAsNoRoom_data();
+    void countsQuotaAsNoRoom();
     void saysWhenFileSystemIsReadOnly();
     void saysWhenTheFolderIsNotSynced();
     void withstandsOtherPrograms_data();
@@ -1022,6 +1024,49 @@ void TestPageSave::saysWhenTheFolderIsNotSynced()
 #endif
 }
 
+void TestPageSave::countsQuotaAsNoRoom_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("written");
+#ifdef EDQUOT
+    QTest::newRow("over the user's quota: written in place") << EDQUOT << true;
+#endif
+    QTest::newRow("a full disk: written in place") << ENOSPC << true;
+    QTest::newRow("a failing disk: not written") << EIO << false;
+}
+
+// Where the page's own bytes alone fit, as the user's quota allows them (which a test cannot set
+// up on a kernel without quotas), it is written in place; any other failure of the new copy is
+// reported. The backup copy lies on another disk.
+void TestPageSave::countsQuotaAsNoRoom()
+{
+    QFETCH(int, error);
+    QFETCH(bool, written);
+    const SmallDisk disk(m_dir->filePath(QStringLiteral("small")));
+    if (!disk.unavailable().isEmpty())
+        QSKIP(qPrintable(disk.unavailable()));
+    const QString page = disk.filePath(QStringLiteral("page.htm"));
+    QVERIFY(writeBytes(page, Old));
+    const quint64 inode = identityOf(page).inode;
+    FaultyDisk faults;
+    faults.roomForOnly(page, error);
+
+    QString reason;
+    try {
+        saveFileSafely(page, New);
+    } catch (const WriteFailure& failure) {
+        reason = failure.reason();
+    }
+
+    QCOMPARE(reason, written
+                         ? QString()
+                         : QStringLiteral("Ошибка ввода-вывода: диск или носитель неисправен."));
+    QCOMPARE(bytesOf(page), written ? New : Old);
+    QCOMPARE(identityOf(page).inode, inode);
+    QCOMPARE(filesIn(disk.filePath(QString())), QStringList{"page.htm"});
+    QCOMPARE(backups(), QStringList());
+}
+
 void TestPageSave::saysWhenFileSystemIsReadOnly()
 {
     const SmallDisk disk(m_dir->filePath(QStringLiteral("small")));
@@ -1139,6 +1184,8 @@ void TestPageSave::withstandsOtherPrograms_data()
     QTest::newRow("a colleague's new version written, page written in place")
         << "site/index.htm" << true << "in place: printf colleague >site/index.htm" << false
         << changed << "";
+    QTest::newRow("a colleague's version of the same size, within the same second")
+        << "site/index.htm" << true << "same second" << false << changed << "";
     QTest::newRow("a colleague's new version saved under the name")
         << "site/index.htm" << true
         << "printf colleague >site/saved && mv site/saved site/index.htm" << false << replaced
@@ -1204,7 +1251,18 @@ void TestPageSave::withstandsOtherPrograms()
 
     QMap<QString, QByteArray> before;
     const auto act = [&] {
-        if (attack == u"exchange") {
+        if (attack == u"same second") {
+            // Only the nanoseconds of its time tell it from what was read.
+            const QByteArray name = QFile::encodeName(top + QStringLiteral("/site/index.htm"));
+            struct stat st;
+            QCOMPARE(::stat(name.constData(), &st), 0);
+            QByteArray colleague = Old;
+            colleague.replace("old</title>", "new</title>");
+            QVERIFY(writeBytes(top + QStringLiteral("/site/index.htm"), colleague));
+            const timespec times[2] = {st.st_atim,
+                                       {st.st_mtim.tv_sec, (st.st_mtim.tv_nsec + 1) % 1000000000}};
+            QCOMPARE(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+        } else if (attack == u"exchange") {
             QCOMPARE(::renameat2(AT_FDCWD, QFile::encodeName(top + "/site/index.htm").constData(),
                                  AT_FDCWD, QFile::encodeName(top + "/site/other.htm").constData(),
                                  RENAME_EXCHANGE),
