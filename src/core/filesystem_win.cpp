@@ -170,10 +170,12 @@ QString accountName(const Sid& sid)
     return result;
 }
 
-bool mayFollow(const Sid& link, const Sid& folder)
+// The system follows the rest of a link itself, so no other user's link is followed here: not even
+// one in his own folder, from where he could point at anything.
+bool mayFollow(const Sid& link)
 {
     return !link.empty() &&
-           (link == tokenSid(TokenUser) || link == tokenSid(TokenOwner) || link == folder ||
+           (link == tokenSid(TokenUser) || link == tokenSid(TokenOwner) ||
             isWellKnown(link, WinBuiltinAdministratorsSid) || isWellKnown(link, WinLocalSystemSid));
 }
 
@@ -305,7 +307,7 @@ int walk(const QString& path, Last last, Entry& entry, LinkOwner& refused)
         shown += name + u'\\';
         if (isLink(found)) {
             const Sid owner = ownerOf(found);
-            if (!mayFollow(owner, ownerOf(folder))) {
+            if (!mayFollow(owner)) {
                 refused = {link, accountName(owner)};
                 return LinkRefused;
             }
