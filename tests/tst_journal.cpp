@@ -46,6 +46,7 @@ private slots:
     void init();
     void cleanup();
     void recordsWhatIsWritten();
+    void keepsThePageNameAsBytes();
     void findsWhatAWriteCutShortLeft_data();
     void findsWhatAWriteCutShortLeft();
     void putsTheOldPageBackUnderBothNames();
@@ -119,6 +120,18 @@ void TestJournal::recordsWhatIsWritten()
     QCOMPARE(record.newHash, QCryptographicHash::hash(New, QCryptographicHash::Sha256));
     QVERIFY(qAbs(record.started.secsTo(QDateTime::currentDateTime())) < 60);
 #endif
+}
+
+// A page whose name is not UTF-8 is named by its record, not by its look-alike.
+void TestJournal::keepsThePageNameAsBytes()
+{
+    JournalRecord record;
+    record.page = QStringLiteral("/site/a") + QChar(0xDCFF) + QStringLiteral(" b\uFFFD.htm");
+    record.newHash = QByteArray(32, 'h');
+    record.started = QDateTime::currentDateTime();
+    JournalRecord read;
+    QVERIFY(read.decode(record.encoded()));
+    QCOMPARE(read.page, record.page);
 }
 
 void TestJournal::findsWhatAWriteCutShortLeft_data()

@@ -394,9 +394,14 @@ Backup PageFile::Private::makeBackup(QByteArrayView bytes) const
     constexpr qsizetype Kept = 64;
     const qsizetype kept =
         entry.name.size() > Kept && entry.name.at(Kept - 1).isHighSurrogate() ? Kept - 1 : Kept;
+    // Bytes of it that are not text become "_", so that the copy is found by its name as listed.
+    QString name = entry.name.left(kept);
+    for (QChar& c : name)
+        if (c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF)
+            c = u'_';
     const QDateTime now = QDateTime::currentDateTime();
-    const QString stem = entry.name.left(kept) + u'.' + folderMark(fullPath) + u'.' +
-                         now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stem =
+        name + u'.' + folderMark(fullPath) + u'.' + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (int n = 0; !backup.file.isOpen(); ++n) {
         backup.name = n ? stem + u'-' + QString::number(n) : stem;
         fs::FileState taken;
