@@ -566,6 +566,8 @@ void TestPageSave::createsNewPageOnlyAtItsName_data()
     QTest::newRow("a link that loops: refused") << "loop" << false << false;
     QTest::newRow("another user's hard link to a private file, unprotected: refused")
         << "hard link" << true << false;
+    QTest::newRow("the user's own second name of his file, protected: emptied")
+        << "own hard link" << false << true;
 #endif
 }
 
@@ -595,6 +597,10 @@ void TestPageSave::createsNewPageOnlyAtItsName()
         unprotected.emplace();
         QVERIFY(unprotected->isSet());
         QVERIFY(runAs(OtherUser, SharedGroup, QStringLiteral("ln '%1' '%2'").arg(target, page)));
+    } else if (there == u"own hard link") {
+        if (!bytesOf(QStringLiteral("/proc/sys/fs/protected_hardlinks")).startsWith('1'))
+            QSKIP("this system does not protect hard links");
+        QVERIFY(hardLink(target, page));
     } else if (there == u"loop") {
         QVERIFY(QFile::link(QStringLiteral("new.htm"), page));
     } else if (there == u"link" || there == u"dangling") {
@@ -623,9 +629,12 @@ void TestPageSave::createsNewPageOnlyAtItsName()
         const QString emptied = there == u"link" ? target : page;
         QCOMPARE(bytesOf(emptied), QByteArray());
         QCOMPARE(QFileInfo(emptied).isFile(), true);
-        after.remove(QDir(m_dir->path()).relativeFilePath(emptied));
         QMap<QString, QByteArray> rest = before;
-        rest.remove(QDir(m_dir->path()).relativeFilePath(emptied));
+        // Under each of its names.
+        for (const QString& name : {emptied, there == u"own hard link" ? target : emptied}) {
+            after.remove(QDir(m_dir->path()).relativeFilePath(name));
+            rest.remove(QDir(m_dir->path()).relativeFilePath(name));
+        }
         QCOMPARE(after, rest);
     } else {
         QVERIFY(message.startsWith(QStringLiteral("Не удаётся создать файл \"%1\": ")
