@@ -148,7 +148,7 @@ void copyPage(const QString& from, const QString& to)
 
 void applyPage(const QString& head, const QString& path)
 {
-    applyHead(path, false, head, PageEncoding());
+    applyHead(path, {}, head, PageEncoding());
 }
 
 // The page as it was before it was written.

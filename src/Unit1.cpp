@@ -22,7 +22,6 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QScopeGuard>
 #include <QShortcut>
 #include <QTimer>
@@ -216,7 +215,7 @@ void TForm1::SpeedButton1Click()
     if (OpenDialog1->exec() != QDialog::Accepted)
         return;
     const QString path = OpenDialog1->selectedFiles().value(0);
-    if (!QFileInfo(path).isFile())
+    if (!isExistingFile(path))
         return;
     FileName = path;
     ui->LabeledEdit1->setText(QDir::toNativeSeparators(path));
@@ -233,7 +232,7 @@ void TForm1::BitBtn1Click()
     if (SaveDialog1->exec() != QDialog::Accepted)
         return;
     FileName = SaveDialog1->selectedFiles().value(0);
-    createEmptyFile(FileName);
+    m_made = createEmptyFile(FileName);
     ui->LabeledEdit1->setText(QDir::toNativeSeparators(FileName));
     IsNewFile = 1;
     // The path is read out as the focus lands on it, as after browsing.
@@ -243,7 +242,7 @@ void TForm1::BitBtn1Click()
 // Step 1: go on only with a file that exists now.
 void TForm1::BitBtn2Click()
 {
-    if (FileName == None || !QFileInfo(FileName).isFile()) {
+    if (FileName == None || !isExistingFile(FileName)) {
         showMessage(this, QStringLiteral("Файл не выбран или отсутствует"));
         ui->LabeledEdit1->setFocus();
         return;
@@ -383,9 +382,9 @@ void TForm1::BitBtn19Click()
     if (m_apply.busy())
         return;
     ui->Memo4->setReadOnly(true);
-    m_apply.start([path = FileName, isNew = IsNewFile == 1, head = editorText(ui->Memo4),
-                   encoding = m_previewEncoding] {
-        AppliedPage page = applyHead(path, isNew, head, encoding);
+    m_apply.start([path = FileName, made = IsNewFile == 1 ? std::optional(m_made) : std::nullopt,
+                   head = editorText(ui->Memo4), encoding = m_previewEncoding] {
+        AppliedPage page = applyHead(path, made, head, encoding);
         const qsizetype mark = utf8ByteOrderMark(page.bytes).size();
         return Written{indexPage(std::move(page.bytes), mark, page.encoding), page.encoding,
                        page.caution};

@@ -2,6 +2,7 @@
 
 #include "core/apply.h"
 #include "core/pageencoding.h"
+#include "core/pagefile.h"
 #include "core/pageindex.h"
 #include "core/wizardvalues.h"
 #include "toolkit/background.h"
@@ -84,6 +85,8 @@ private:
         QString caution;
     };
     velmarin::BackgroundWork<Written> m_apply;
+    // The file «Создать» made, which «Применить» writes only while it is that file, as made.
+    velmarin::MadeFile m_made;
     // The page's encoding as «Готово» found it, for which the preview was made.
     velmarin::PageEncoding m_previewEncoding;
 };

@@ -274,6 +274,9 @@ void TestApply::forwardNeedsAnExistingFile_data()
     QTest::newRow("the word none") << "none";
     QTest::newRow("missing path") << "missing.htm";
     QTest::newRow("folder") << "folder";
+#ifdef Q_OS_UNIX
+    QTest::newRow("a link that leads to itself") << "loop";
+#endif
 }
 
 void TestApply::forwardNeedsAnExistingFile()
@@ -282,6 +285,9 @@ void TestApply::forwardNeedsAnExistingFile()
     // "none" means no file even where a file of that name exists.
     QVERIFY(writeBytes(m_dir->filePath(QStringLiteral("none")), "<body>"));
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
+#ifdef Q_OS_UNIX
+    QVERIFY(QFile::link(QStringLiteral("loop"), m_dir->filePath(QStringLiteral("loop"))));
+#endif
     const QString old = QDir::currentPath();
     QDir::setCurrent(m_dir->path());
     const auto back = qScopeGuard([&] { QDir::setCurrent(old); });

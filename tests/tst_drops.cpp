@@ -1,4 +1,5 @@
 #include "Unit1.h"
+#include "core/filename.h"
 #include "modal.h"
 #include "toolkit/application.h"
 #include "wizarddriver.h"
@@ -16,6 +17,11 @@
 
 #include <memory>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 using namespace controls;
 using namespace velmarin;
 
@@ -31,6 +37,8 @@ private slots:
     void droppedFileBecomesThePath_data();
     void droppedFileBecomesThePath();
     void otherDropsAreRefused();
+    void lookAlikeNameIsSaidUnclear_data();
+    void lookAlikeNameIsSaidUnclear();
     void fileAddressBecomesThePath_data();
     void fileAddressBecomesThePath();
 
@@ -39,6 +47,7 @@ private:
 
     QTemporaryDir m_dir;
     QString m_page;
+    QString m_oddPage;
     std::unique_ptr<TForm1> m_form;
 };
 
@@ -52,6 +61,16 @@ void TestDrops::initTestCase()
     file.write("<html><body>text</body></html>");
     file.close();
     QVERIFY(QFile::copy(m_page, m_dir.filePath(QStringLiteral("second.htm"))));
+#ifdef Q_OS_UNIX
+    // A name that is not UTF-8, beside the one Qt's own decoding reads it as.
+    const QByteArray odd = QFile::encodeName(m_dir.path()) + "/a\xFF.htm";
+    m_oddPage = fileNameFromBytes(odd);
+    for (const QByteArray& name : {odd, QFile::encodeName(m_dir.filePath(u"a\uFFFD.htm"_qs))}) {
+        const int made = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(made >= 0);
+        ::close(made);
+    }
+#endif
 }
 
 void TestDrops::init()
@@ -83,6 +102,11 @@ void TestDrops::droppedFileBecomesThePath_data()
                                          << m_page;
     QTest::newRow("escapes decoded") << Page[1] << QByteArray("file:///tmp/a%25b%20c.htm\r\n")
                                      << QStringLiteral("/tmp/a%b c.htm");
+#ifdef Q_OS_UNIX
+    QTest::newRow("a name that is not UTF-8, beside its look-alike")
+        << PathField << "file://" + QFile::encodeName(m_dir.path()) + "/a%FF.htm\r\n"
+        << m_oddPage;
+#endif
 }
 
 void TestDrops::droppedFileBecomesThePath()
@@ -107,7 +131,7 @@ void TestDrops::droppedFileBecomesThePath()
 
     QCOMPARE(QDir::fromNativeSeparators(field->text()), path);
     QCOMPARE(QDir::fromNativeSeparators(m_form->FileName), path);
-    if (path == m_page) {
+    if (path == m_page || path == m_oddPage) {
         get<QPushButton>(ForwardButton[1])->click();
         QCOMPARE(visiblePage(*m_form), 2);
     }
@@ -147,6 +171,10 @@ void TestDrops::fileAddressBecomesThePath_data()
     QTest::newRow("two addresses, CR LF between") << true << address + "\r\n" + second << m_page;
     QTest::newRow("two addresses, LF between") << true << address + u'\n' + second << m_page;
     QTest::newRow("scheme in capitals") << true << "FILE" + address.mid(4) << m_page;
+#ifdef Q_OS_UNIX
+    QTest::newRow("a name that is not UTF-8, beside its look-alike")
+        << true << "file://" + m_dir.path() + "/a%FF.htm" << m_oddPage;
+#endif
     QTest::newRow("missing file stays") << true << "file:///nowhere/page.htm"
                                         << "file:///nowhere/page.htm";
     QTest::newRow("web address stays") << true << "http://example.org/page.htm"
@@ -171,10 +199,40 @@ void TestDrops::fileAddressBecomesThePath()
     }
     QCOMPARE(QDir::fromNativeSeparators(field->text()), path);
     QCOMPARE(QDir::fromNativeSeparators(m_form->FileName), path);
-    if (path == m_page) {
+    if (path == m_page || path == m_oddPage) {
         get<QPushButton>(ForwardButton[1])->click();
         QCOMPARE(visiblePage(*m_form), 2);
     }
+}
+
+void TestDrops::lookAlikeNameIsSaidUnclear_data()
+{
+    QTest::addColumn<bool>("browsed");
+    QTest::newRow("typed") << false;
+    QTest::newRow("browsed") << true;
+}
+
+// Typed, or picked in Qt's own dialog, which reads the byte that is not UTF-8 as U+FFFD, the name
+// could be either file: the window says so, and takes neither.
+void TestDrops::lookAlikeNameIsSaidUnclear()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("names are bytes on Unix alone");
+#else
+    QFETCH(bool, browsed);
+    const QString typed = m_dir.filePath(u"a\uFFFD.htm"_qs);
+    auto* field = get<QLineEdit>(PathField);
+    field->setText(browsed ? QStringLiteral("/old/typed") : typed);
+    ModalAnswers answers(browsed ? QList{ModalAnswers::pickFile(typed)}
+                                 : QList<ModalAnswers::Answer>{});
+    get<QAbstractButton>(browsed ? BrowseButton : ForwardButton[1])->click();
+
+    QCOMPARE(answers.seen.size(), browsed ? 2 : 1);
+    QVERIFY2(answers.seen.last().text.contains(u"набранным текстом его не назвать"_qs),
+             qPrintable(answers.seen.last().text));
+    QCOMPARE(field->text(), browsed ? QStringLiteral("/old/typed") : typed);
+    QCOMPARE(visiblePage(*m_form), 1);
+#endif
 }
 
 QTEST_MAIN(TestDrops)

@@ -483,7 +483,7 @@ void TestEncoding::keepsDeclaredEncoding()
     if (writability(found) == Writability::NoConverter)
         QSKIP("This system has no converter for the encoding");
 
-    const AppliedPage applied = applyHead(path, false, headNaming(found.label(), title), found);
+    const AppliedPage applied = applyHead(path, {}, headNaming(found.label(), title), found);
 
     QCOMPARE(bytesOf(path), written);
     QCOMPARE(applied.encoding.label(), found.label());
@@ -558,7 +558,7 @@ void TestEncoding::tellsUndeclaredPages()
     const PageEncoding found = pageHead(path, false).encoding;
     QCOMPARE(found.label(), QString::fromLatin1(label));
 
-    applyHead(path, false, headNaming(found.label(), title), found);
+    applyHead(path, {}, headNaming(found.label(), title), found);
 
     QCOMPARE(bytesOf(path), headBytes(label, titleBytes) + page.sliced(page.indexOf("<body>")));
 }
@@ -589,7 +589,7 @@ void TestEncoding::browserReadsUndeclaredPagesAlike()
     QCOMPARE(before.characterSet, characterSet);
 
     const PageEncoding found = pageHead(path, false).encoding;
-    applyHead(path, false, headNaming(found.label(), title), found);
+    applyHead(path, {}, headNaming(found.label(), title), found);
 
     const BrowserView after = viewInBrowser(path);
     QCOMPARE(after.characterSet, characterSet);
@@ -623,8 +623,8 @@ void TestEncoding::refusesEncodingsItCannotWrite()
     QVERIFY(writeBytes(path, page));
     for (const bool isNew : {false, true}) {
         try {
-            applyHead(path, isNew, headNaming(label, QStringLiteral("Я")),
-                      pageHead(path, isNew).encoding);
+            applyHead(path, isNew ? std::optional(MadeFile()) : std::nullopt,
+                      headNaming(label, QStringLiteral("Я")), pageHead(path, isNew).encoding);
             QFAIL("written");
         } catch (const WriteFailure&) {
             QFAIL("the error report is for an encoding the head cannot be written in");
@@ -787,7 +787,7 @@ void TestEncoding::appliesInNamedEncoding()
     const QString path = m_dir.filePath(QStringLiteral("page.htm"));
     QVERIFY(writeBytes(path, page));
 
-    const AppliedPage applied = applyHead(path, false, head, pageHead(path, false).encoding);
+    const AppliedPage applied = applyHead(path, {}, head, pageHead(path, false).encoding);
 
     QCOMPARE(bytesOf(path), written);
     QCOMPARE(applied.bytes, written);
@@ -824,7 +824,7 @@ void TestEncoding::refusesWidePages()
         told = failure.message();
     }
     try {
-        applyHead(path, false, HeadAnsi, PageEncoding());
+        applyHead(path, {}, HeadAnsi, PageEncoding());
         QFAIL("a UTF-16 or UTF-32 page was written");
     } catch (const WriteFailure&) {
         QFAIL("the error report is for a page that cannot be read as it is");
@@ -894,8 +894,8 @@ void TestEncoding::headEncodingOfChosenPage()
 
     // A new page named utf-8 by the user gets its head alone, in UTF-8.
     const QString fresh = m_dir.filePath(QStringLiteral("fresh.htm"));
-    QVERIFY(writeBytes(fresh, QByteArray()));
-    QCOMPARE(applyHead(fresh, true, HeadUtf8, PageEncoding()).bytes, HeadUtf8.toUtf8());
+    QCOMPARE(applyHead(fresh, createEmptyFile(fresh), HeadUtf8, PageEncoding()).bytes,
+             HeadUtf8.toUtf8());
     QCOMPARE(bytesOf(fresh), HeadUtf8.toUtf8());
 }
 
@@ -912,7 +912,7 @@ void TestEncoding::pageChangedAfterPreview()
         cp1251("<head><title>Другая</title></head><body>Текст, длиннее прежнего");
     QVERIFY(writeBytes(path, now));
     try {
-        applyHead(path, false, HeadUtf8, found);
+        applyHead(path, {}, HeadUtf8, found);
         QFAIL("a head naming UTF-8 was written over a windows-1251 page");
     } catch (const WriteFailure& failure) {
         QCOMPARE(failure.reason(),
@@ -922,16 +922,16 @@ void TestEncoding::pageChangedAfterPreview()
                                 "кодировки."));
     }
     QCOMPARE(bytesOf(path), now);
-    QCOMPARE(applyHead(path, false, HeadAnsi, found).bytes,
+    QCOMPARE(applyHead(path, {}, HeadAnsi, found).bytes,
              encodeAnsi(HeadAnsi) + cp1251("<body>Текст, длиннее прежнего"));
 
     QVERIFY(writeBytes(path, QByteArray("\xFF\xFE<\0b\0", 6)));
-    QVERIFY_THROWS_EXCEPTION(Failure, applyHead(path, false, HeadUtf8, found));
+    QVERIFY_THROWS_EXCEPTION(Failure, applyHead(path, {}, HeadUtf8, found));
     QCOMPARE(bytesOf(path), QByteArray("\xFF\xFE<\0b\0", 6));
 #ifdef Q_OS_UNIX
     QVERIFY(QFile::remove(path));
     QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0666) == 0);
-    QVERIFY_THROWS_EXCEPTION(Failure, applyHead(path, false, HeadUtf8, found));
+    QVERIFY_THROWS_EXCEPTION(Failure, applyHead(path, {}, HeadUtf8, found));
 #endif
 }
 

@@ -296,9 +296,9 @@ void TestHeadBlock::bracketInTitleAppliedTwice()
     const PageHead page = pageHead(path, false);
     const QString head = headBlock(values, page.encoding, page.old);
 
-    applyHead(path, false, head, page.encoding);
+    applyHead(path, {}, head, page.encoding);
     const QByteArray once = bytesOf(path);
-    applyHead(path, false, head, page.encoding);
+    applyHead(path, {}, head, page.encoding);
 
     QCOMPARE(bytesOf(path), once);
     QCOMPARE(once, head.toLatin1() + "<body>Text</body>\r\n");
@@ -428,7 +428,7 @@ void TestHeadBlock::keepsTheOldHead()
     PageHead page = pageHead(path, false);
     QCOMPARE(headBlock(titled("Новая"), page.encoding, page.old), preview);
 
-    applyHead(path, false, preview, page.encoding);
+    applyHead(path, {}, preview, page.encoding);
     QCOMPARE(bytesOf(path), encodeText(preview, page.encoding) + Body);
     page = pageHead(path, false);
     QCOMPARE(headBlock(titled("Вторая"), page.encoding, page.old),
@@ -476,7 +476,7 @@ void TestHeadBlock::keepsTheOldHeadsCharacters()
     const QString preview = headBlock(titled("Новая"), page.encoding, page.old);
     QVERIFY(preview.contains(QStringLiteral("<script>var s = \"") + text + u'"'));
 
-    applyHead(path, false, preview, page.encoding);
+    applyHead(path, {}, preview, page.encoding);
     QVERIFY(bytesOf(path).contains("\r\n" + script + "\r\n</HEAD>\r\n" + Body));
 }
 

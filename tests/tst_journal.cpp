@@ -47,6 +47,7 @@ private slots:
     void cleanup();
     void recordsWhatIsWritten_data();
     void recordsWhatIsWritten();
+    void keepsThePageNameAsBytes();
     void findsWhatAWriteCutShortLeft_data();
     void findsWhatAWriteCutShortLeft();
     void putsTheOldPageBackUnderBothNames();
@@ -136,6 +137,18 @@ void TestJournal::recordsWhatIsWritten()
     restoreLeftCopy(copies[0]);
     QCOMPARE(bytesOf(m_page), Old);
 #endif
+}
+
+// A page whose name is not UTF-8 is named by its record, not by its look-alike.
+void TestJournal::keepsThePageNameAsBytes()
+{
+    JournalRecord record;
+    record.page = QStringLiteral("/site/a") + QChar(0xDCFF) + QStringLiteral(" b\uFFFD.htm");
+    record.newHash = QByteArray(32, 'h');
+    record.started = QDateTime::currentDateTime();
+    JournalRecord read;
+    QVERIFY(read.decode(record.encoded()));
+    QCOMPARE(read.page, record.page);
 }
 
 void TestJournal::findsWhatAWriteCutShortLeft_data()

@@ -1,6 +1,7 @@
 #include "core/apply.h"
 #include "core/codepage.h"
 #include "core/failure.h"
+#include "core/filename.h"
 #include "core/htmlscan.h"
 #include "core/pagefile.h"
 #include "core/pagetext.h"
@@ -32,6 +33,8 @@ private slots:
     void newPageEndsEveryLine_data();
     void newPageEndsEveryLine();
     void reportsUnreadableFile();
+    void keepsNamesAsBytes_data();
+    void keepsNamesAsBytes();
 
 private:
     QTemporaryDir m_dir;
@@ -199,8 +202,8 @@ void TestPageFile::newPageEndsEveryLine()
     QFETCH(QByteArray, bytes);
     const QString path = m_dir.filePath(QStringLiteral("new.htm"));
     // Made at step 1, written at «Применить».
-    createEmptyFile(path);
-    applyHead(path, true, head, PageEncoding());
+    const MadeFile made = createEmptyFile(path);
+    applyHead(path, made, head, PageEncoding());
     QCOMPARE(bytesOf(path), bytes);
 }
 
@@ -214,6 +217,37 @@ void TestPageFile::reportsUnreadableFile()
         QVERIFY(failure.message().contains(QDir::toNativeSeparators(missing)));
     }
     QVERIFY_THROWS_EXCEPTION(Failure, readFileBytes(m_dir.path()));
+}
+
+void TestPageFile::keepsNamesAsBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("ASCII") << QByteArray("index.htm") << u"index.htm"_qs;
+    QTest::newRow("UTF-8") << QByteArray("\xD0\xAF \xE2\x82\xAC \xF0\x9F\x98\x80")
+                           << u"Я € \U0001F600"_qs;
+    QTest::newRow("U+FFFD itself") << QByteArray("a\xEF\xBF\xBD") << u"a\uFFFD"_qs;
+    QTest::newRow("a byte that is not UTF-8")
+        << QByteArray("a\xFF.htm") << QStringLiteral("a") + QChar(0xDCFF) + QStringLiteral(".htm");
+    QTest::newRow("a sequence cut short")
+        << QByteArray("\xE2\x82.") << QString(QChar(0xDCE2)) + QChar(0xDC82) + u'.';
+    QTest::newRow("an overlong slash")
+        << QByteArray("\xC0\xAF") << QString(QChar(0xDCC0)) + QChar(0xDCAF);
+    QTest::newRow("a surrogate written as UTF-8")
+        << QByteArray("\xED\xB3\xBF") << QString(QChar(0xDCED)) + QChar(0xDCB3) + QChar(0xDCBF);
+    QTest::newRow("past U+10FFFF")
+        << QByteArray("\xF4\x90\x80\x80")
+        << QString(QChar(0xDCF4)) + QChar(0xDC90) + QChar(0xDC80) + QChar(0xDC80);
+}
+
+// Every name read is its own text, and that text gives back its bytes.
+void TestPageFile::keepsNamesAsBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QCOMPARE(fileNameFromBytes(bytes), name);
+    QCOMPARE(fileNameBytes(name), bytes);
 }
 
 QTEST_GUILESS_MAIN(TestPageFile)

@@ -1,5 +1,6 @@
 #include "core/apply.h"
 #include "core/failure.h"
+#include "core/filename.h"
 #include "core/pagefile.h"
 #include "core/pagesave.h"
 #include "mock/faultydisk.h"
@@ -16,7 +17,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 #ifdef Q_OS_UNIX
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -53,35 +57,62 @@ QStringList backups()
     return filesIn(backupFolder());
 }
 
-// Every entry under the folder as it stands, not following links: what it is, its owner, group
-// and mode (on Windows its attributes), and its bytes or where it links to.
+#ifdef Q_OS_UNIX
+void addTree(const QByteArray& folder, const QByteArray& under, QMap<QString, QByteArray>& tree)
+{
+    DIR* const entries = ::opendir(folder.constData());
+    if (!entries)
+        return;
+    while (const dirent* found = ::readdir(entries)) {
+        const QByteArray name(found->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const QByteArray path = folder + '/' + name;
+        const QByteArray relative = under.isEmpty() ? name : under + '/' + name;
+        struct stat st;
+        if (::lstat(path.constData(), &st) != 0)
+            continue;
+        QByteArray& entry = tree[fileNameFromBytes(relative)];
+        entry = QByteArray::number(st.st_uid) + ' ' + QByteArray::number(st.st_gid) + ' ' +
+                QByteArray::number(st.st_mode, 8) + ' ';
+        if (S_ISREG(st.st_mode)) {
+            QFile file;
+            const int opened = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+            if (opened >= 0 && file.open(opened, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+                entry += file.readAll();
+        } else if (S_ISLNK(st.st_mode)) {
+            char target[4096];
+            const ssize_t size = ::readlink(path.constData(), target, sizeof target);
+            entry += QByteArray(target, qMax<ssize_t>(size, 0));
+        } else if (S_ISDIR(st.st_mode)) {
+            addTree(path, relative, tree);
+        }
+    }
+    ::closedir(entries);
+}
+#endif
+
+// Every entry under the folder as it stands, not following links, named by its bytes: what it
+// is, its owner, group and mode (on Windows its attributes), and its bytes or where it links to.
 QMap<QString, QByteArray> treeOf(const QString& folder)
 {
     QMap<QString, QByteArray> tree;
+#ifdef Q_OS_UNIX
+    addTree(QFile::encodeName(folder), QByteArray(), tree);
+#else
     QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         QByteArray& entry = tree[QDir(folder).relativeFilePath(path)];
-#ifdef Q_OS_UNIX
-        struct stat st;
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-            continue;
-        entry = QByteArray::number(st.st_uid) + ' ' + QByteArray::number(st.st_gid) + ' ' +
-                QByteArray::number(st.st_mode, 8) + ' ';
-        if (S_ISREG(st.st_mode))
-            entry += bytesOf(path);
-        else if (S_ISLNK(st.st_mode))
-            entry += QFile::encodeName(QFile::symLinkTarget(path));
-#else
         entry = QByteArray::number(
                     quint64(::GetFileAttributesW(qUtf16Printable(QDir::toNativeSeparators(path)))),
                     16) +
                 ' ';
         if (QFileInfo(path).isFile())
             entry += bytesOf(path);
-#endif
     }
+#endif
     return tree;
 }
 
@@ -96,6 +127,27 @@ bool runAs(uint user, uint group, const QString& commands)
                               QStringLiteral("--clear-groups"), QStringLiteral("--"),
                               QStringLiteral("sh"), QStringLiteral("-c"), commands}) == 0;
 }
+
+// While it lives, anyone may give a file he may only see a second name, as where hard links are
+// not protected. Set as root only; others' tests run on this machine too, so it lives briefly.
+class UnprotectedHardLinks
+{
+public:
+    UnprotectedHardLinks() : m_old(bytesOf(Setting)) { m_set = writeBytes(Setting, "0"); }
+    ~UnprotectedHardLinks()
+    {
+        if (m_set)
+            writeBytes(Setting, m_old);
+    }
+    UnprotectedHardLinks(const UnprotectedHardLinks&) = delete;
+    UnprotectedHardLinks& operator=(const UnprotectedHardLinks&) = delete;
+    bool isSet() const { return m_set; }
+
+private:
+    static inline const QString Setting = QStringLiteral("/proc/sys/fs/protected_hardlinks");
+    QByteArray m_old;
+    bool m_set = false;
+};
 #endif
 
 } // namespace
@@ -140,10 +192,14 @@ private slots:
     void removesWhatAReplaceCutShortLeft();
     void fullDisk_data();
     void fullDisk();
+    void countsQuotaAsNoRoom_data();
+    void countsQuotaAsNoRoom();
     void saysWhenFileSystemIsReadOnly();
     void saysWhenTheFolderIsNotSynced();
     void withstandsOtherPrograms_data();
     void withstandsOtherPrograms();
+    void writesOnlyTheFileMade_data();
+    void writesOnlyTheFileMade();
     void waitsForNoOtherWriter();
 
 private:
@@ -507,6 +563,11 @@ void TestPageSave::createsNewPageOnlyAtItsName_data()
     QTest::newRow("the user's dangling link: nothing made") << "dangling" << false << false;
     QTest::newRow("another user's dangling link: nothing made") << "dangling" << true << false;
     QTest::newRow("a FIFO: refused without waiting") << "fifo" << false << false;
+    QTest::newRow("a link that loops: refused") << "loop" << false << false;
+    QTest::newRow("another user's hard link to a private file, unprotected: refused")
+        << "hard link" << true << false;
+    QTest::newRow("the user's own second name of his file, protected: emptied")
+        << "own hard link" << false << true;
 #endif
 }
 
@@ -523,14 +584,26 @@ void TestPageSave::createsNewPageOnlyAtItsName()
     const QString target = m_dir->filePath(QStringLiteral("private/target"));
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(QDir().mkpath(QFileInfo(target).path()));
-    if (there == u"page" || there == u"read-only" || there == u"link")
-        QVERIFY(writeBytes(there == u"link" ? target : page, Old));
+    if (there == u"page" || there == u"read-only" || there.contains(u"link"))
+        QVERIFY(writeBytes(there.contains(u"link") ? target : page, Old));
     if (there == u"read-only")
         QVERIFY(QFile::setPermissions(page, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
                                                 QFileDevice::ReadOther));
 #ifdef Q_OS_UNIX
     QVERIFY(::chmod(QFile::encodeName(folder).constData(), 01777) == 0);
-    if (there == u"link" || there == u"dangling") {
+    std::optional<UnprotectedHardLinks> unprotected;
+    if (there == u"hard link") {
+        QVERIFY(::chmod(QFile::encodeName(target).constData(), 0600) == 0);
+        unprotected.emplace();
+        QVERIFY(unprotected->isSet());
+        QVERIFY(runAs(OtherUser, SharedGroup, QStringLiteral("ln '%1' '%2'").arg(target, page)));
+    } else if (there == u"own hard link") {
+        if (!bytesOf(QStringLiteral("/proc/sys/fs/protected_hardlinks")).startsWith('1'))
+            QSKIP("this system does not protect hard links");
+        QVERIFY(hardLink(target, page));
+    } else if (there == u"loop") {
+        QVERIFY(QFile::link(QStringLiteral("new.htm"), page));
+    } else if (there == u"link" || there == u"dangling") {
         const QString command = QStringLiteral("ln -s '%1' '%2'").arg(target, page);
         QVERIFY(byOther ? runAs(OtherUser, SharedGroup, command)
                         : QProcess::execute(QStringLiteral("sh"), {"-c", command}) == 0);
@@ -546,6 +619,9 @@ void TestPageSave::createsNewPageOnlyAtItsName()
     } catch (const Failure& failure) {
         message = failure.message();
     }
+#ifdef Q_OS_UNIX
+    unprotected.reset();
+#endif
 
     QMap<QString, QByteArray> after = treeOf(m_dir->path());
     if (created) {
@@ -553,17 +629,23 @@ void TestPageSave::createsNewPageOnlyAtItsName()
         const QString emptied = there == u"link" ? target : page;
         QCOMPARE(bytesOf(emptied), QByteArray());
         QCOMPARE(QFileInfo(emptied).isFile(), true);
-        after.remove(QDir(m_dir->path()).relativeFilePath(emptied));
         QMap<QString, QByteArray> rest = before;
-        rest.remove(QDir(m_dir->path()).relativeFilePath(emptied));
+        // Under each of its names.
+        for (const QString& name : {emptied, there == u"own hard link" ? target : emptied}) {
+            after.remove(QDir(m_dir->path()).relativeFilePath(name));
+            rest.remove(QDir(m_dir->path()).relativeFilePath(name));
+        }
         QCOMPARE(after, rest);
     } else {
         QVERIFY(message.startsWith(QStringLiteral("Не удаётся создать файл \"%1\": ")
                                        .arg(QDir::toNativeSeparators(page))));
         if (byOther)
-            QVERIFY2(message.contains(QStringLiteral("Ссылка \"%1\" принадлежит пользователю %2")
-                                          .arg(page)
-                                          .arg(OtherUser)),
+            QVERIFY2(message.contains(there == u"hard link"
+                                          ? QStringLiteral("У файла несколько имён")
+                                          : QStringLiteral("Ссылка \"%1\" принадлежит "
+                                                           "пользователю %2")
+                                                .arg(page)
+                                                .arg(OtherUser)),
                      qPrintable(message));
         QCOMPARE(after, before);
     }
@@ -707,16 +789,14 @@ void TestPageSave::keepsBackupsPrivate_data()
     const QString io = QStringLiteral("Ошибка ввода-вывода: диск или носитель неисправен.\n"
                                       "Прежнее содержимое файла восстановлено; его копия "
                                       "сохранена в \"%1\".");
-    const QString notPrivate =
-        QStringLiteral("Папка резервных копий \"@/.qttest/cache/tst_pagesave/backups\" "
-                       "принадлежит не вам или открыта для записи другим пользователям: "
-                       "резервная копия в ней не создаётся, и файл не записан.");
     const QString noRight = QStringLiteral("Нет прав на запись в папку или файл.\n"
                                            "Не удаётся создать резервную копию в папке "
                                            "\"@/.qttest/cache/tst_pagesave/backups\".");
     QTest::newRow("made anew, each folder for this user alone") << "new" << io;
-    QTest::newRow("a backup folder of another user") << "of another" << notPrivate;
-    QTest::newRow("a backup folder others may write") << "open" << notPrivate;
+    QTest::newRow("a backup folder of another user: put aside, made anew") << "of another" << io;
+    QTest::newRow("a backup folder others may write: made private") << "open" << io;
+    QTest::newRow("a link to a folder of this user: not followed, made anew") << "link" << io;
+    QTest::newRow("a file at its name: put aside, made anew") << "file" << io;
     QTest::newRow("a home this user may not write") << "read-only" << noRight;
     QTest::newRow("no home at all: the folder named as it is") << "none" << noRight;
 }
@@ -746,6 +826,9 @@ void TestPageSave::keepsBackupsPrivate()
         QVERIFY(giveTo(backups, OtherUser, SharedGroup));
     } else if (home == u"open") {
         QVERIFY(::chmod(QFile::encodeName(backups).constData(), 0777) == 0);
+    } else if (home == u"link" || home == u"file") {
+        QVERIFY(QDir().rmdir(backups));
+        QVERIFY(home == u"link" ? QFile::link(m_dir->path(), backups) : writeBytes(backups, ""));
     } else if (home == u"read-only") {
         QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-r"), folder + "/.qttest"});
         QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
@@ -771,8 +854,16 @@ void TestPageSave::keepsBackupsPrivate()
         QCOMPARE(outcome, reason.arg(backups + u'/' + fresh.first()));
         QCOMPARE(bytesOf(backups + u'/' + fresh.first()), Old);
         QCOMPARE(identityOf(backups + u'/' + fresh.first()).mode, 0600u);
-        for (QString made = backups; made != folder; made = QFileInfo(made).path())
+        // The program's own folders, and in a new home those it made on the way.
+        const QString own =
+            home == u"new" ? folder : QFileInfo(backups).path() + QStringLiteral("/..");
+        for (QString made = backups; made != QDir::cleanPath(own); made = QFileInfo(made).path()) {
+            QCOMPARE(QFileInfo(made).isSymLink(), false);
+            QCOMPARE(identityOf(made).owner, uint(::geteuid()));
             QCOMPARE(identityOf(made).mode, 0700u);
+        }
+        // Nothing was put where a link led.
+        QCOMPARE(filesIn(m_dir->path()), (QStringList{"page.htm", "second.htm"}));
     } else {
         QCOMPARE(outcome, reason.replace(u'@', home == u"none" ? QString() : folder));
         QCOMPARE(filesIn(backups), QStringList());
@@ -942,6 +1033,49 @@ void TestPageSave::saysWhenTheFolderIsNotSynced()
 #endif
 }
 
+void TestPageSave::countsQuotaAsNoRoom_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("written");
+#ifdef EDQUOT
+    QTest::newRow("over the user's quota: written in place") << EDQUOT << true;
+#endif
+    QTest::newRow("a full disk: written in place") << ENOSPC << true;
+    QTest::newRow("a failing disk: not written") << EIO << false;
+}
+
+// Where the page's own bytes alone fit, as the user's quota allows them (which a test cannot set
+// up on a kernel without quotas), it is written in place; any other failure of the new copy is
+// reported. The backup copy lies on another disk.
+void TestPageSave::countsQuotaAsNoRoom()
+{
+    QFETCH(int, error);
+    QFETCH(bool, written);
+    const SmallDisk disk(m_dir->filePath(QStringLiteral("small")));
+    if (!disk.unavailable().isEmpty())
+        QSKIP(qPrintable(disk.unavailable()));
+    const QString page = disk.filePath(QStringLiteral("page.htm"));
+    QVERIFY(writeBytes(page, Old));
+    const quint64 inode = identityOf(page).inode;
+    FaultyDisk faults;
+    faults.roomForOnly(page, error);
+
+    QString reason;
+    try {
+        saveFileSafely(page, New);
+    } catch (const WriteFailure& failure) {
+        reason = failure.reason();
+    }
+
+    QCOMPARE(reason, written
+                         ? QString()
+                         : QStringLiteral("Ошибка ввода-вывода: диск или носитель неисправен."));
+    QCOMPARE(bytesOf(page), written ? New : Old);
+    QCOMPARE(identityOf(page).inode, inode);
+    QCOMPARE(filesIn(disk.filePath(QString())), QStringList{"page.htm"});
+    QCOMPARE(backups(), QStringList());
+}
+
 void TestPageSave::saysWhenFileSystemIsReadOnly()
 {
     const SmallDisk disk(m_dir->filePath(QStringLiteral("small")));
@@ -979,9 +1113,9 @@ void TestPageSave::withstandsOtherPrograms_data()
                        "ничего не записано. Нажмите «Применить» ещё раз, чтобы прочитать её "
                        "новую версию.");
     const auto untrusted = [](const char* link) {
-        return QStringLiteral("Ссылка \"%1\" принадлежит пользователю %2, а программа переходит "
-                              "только по ссылкам, которые принадлежат вам, администратору (root) "
-                              "или владельцу папки, где лежит ссылка.")
+        return QStringLiteral("Ссылка \"%1\" принадлежит пользователю %2 и ведёт не к его файлу, "
+                              "а программа переходит по ссылкам других пользователей, кроме "
+                              "администратора (root), только к их собственным файлам и папкам.")
             .arg(QString::fromLatin1(link))
             .arg(OtherUser);
     };
@@ -993,9 +1127,30 @@ void TestPageSave::withstandsOtherPrograms_data()
     QTest::newRow("the user's own link to the page")
         << "site/link.htm" << false << "ln -s index.htm site/link.htm" << false << ""
         << "site/index.htm";
-    QTest::newRow("a link of the folder's owner")
-        << "site/link.htm" << false << "ln -s index.htm site/link.htm" << true << ""
-        << "site/index.htm";
+    QTest::newRow("another user's link in his own folder to a private file")
+        << "site/link.htm" << false << "his: " + toSecret << true << untrusted("@/site/link.htm")
+        << "";
+    QTest::newRow("a link of the folder's owner in a sticky folder, to the page")
+        << "site/link.htm" << false << "his, sticky: ln -s index.htm site/link.htm" << true
+        << untrusted("@/site/link.htm") << "";
+    QTest::newRow("another user's link to his own page")
+        << "site/link.htm" << false
+        << "cp site/index.htm site/his.htm && ln -s his.htm site/link.htm" << true << ""
+        << "site/his.htm";
+    QTest::newRow("another user's link to the folder that holds the page")
+        << "site/here/index.htm" << false << "ln -s . site/here" << true << untrusted("@/site/here")
+        << "";
+    QTest::newRow("another user's link to his own folder, then to the page")
+        << "site/his/link.htm" << false
+        << "mkdir site/mine && ln -s ../index.htm site/mine/link.htm && ln -s mine site/his" << true
+        << untrusted("@/site/mine/link.htm") << "";
+    QTest::newRow("another user's hard link to a private file, unprotected")
+        << "site/hard.htm" << false << "unprotected: ln private site/hard.htm" << true
+        << QStringLiteral("У файла несколько имён (жёстких ссылок), а писать в его папку могут и "
+                          "другие пользователи. Система здесь не мешает дать файлу новое имя "
+                          "тому, кто не вправе его менять (fs.protected_hardlinks выключен), "
+                          "поэтому файл не записан.")
+        << "";
     QTest::newRow("another user's link as a folder on the way")
         << "site/shared/shadow" << false << "ln -s ../secret site/shared" << true
         << untrusted("@/site/shared") << "";
@@ -1003,6 +1158,23 @@ void TestPageSave::withstandsOtherPrograms_data()
         << "site/index.htm" << false << "rm site/index.htm && mkfifo site/index.htm" << false
         << "error report"
         << "";
+    const QString longName = QString(250, u'a');
+    QTest::newRow("a page whose name is 250 bytes long")
+        << "site/" + longName << false << "cp site/index.htm site/" + longName << false << ""
+        << "site/" + longName;
+    // A name whose byte is not UTF-8 reads as its look-alike with U+FFFD where Qt decodes it.
+    const QString odd = QStringLiteral("site/a") + QChar(0xDCFF) + QStringLiteral(".htm");
+    const QString lookAlike = QStringLiteral("site/a\uFFFD.htm");
+    const QString oddPage = QStringLiteral("cp site/index.htm \"$(printf 'site/a\\377.htm')\"");
+    const QString both =
+        oddPage + QStringLiteral(" && printf planted >\"$(printf 'site/a\\357\\277\\275.htm')\"");
+    QTest::newRow("a name that is not UTF-8, beside its look-alike")
+        << odd << false << both << false << "" << odd;
+    QTest::newRow("the look-alike's name, which could be either")
+        << lookAlike << false << both << false << "error report"
+        << "";
+    QTest::newRow("the look-alike's name, which only the other reads as")
+        << lookAlike << false << oddPage << false << "" << odd;
     // After the page was read, before anything is written.
     const QString asLink =
         QStringLiteral("mv site/index.htm site/index.old && ln -s ../secret/shadow site/index.htm");
@@ -1021,6 +1193,8 @@ void TestPageSave::withstandsOtherPrograms_data()
     QTest::newRow("a colleague's new version written, page written in place")
         << "site/index.htm" << true << "in place: printf colleague >site/index.htm" << false
         << changed << "";
+    QTest::newRow("a colleague's version of the same size, within the same second")
+        << "site/index.htm" << true << "same second" << false << changed << "";
     QTest::newRow("a colleague's new version saved under the name")
         << "site/index.htm" << true
         << "printf colleague >site/saved && mv site/saved site/index.htm" << false << replaced
@@ -1048,9 +1222,15 @@ void TestPageSave::withstandsOtherPrograms()
     QFETCH(bool, asOther);
     QFETCH(QString, reason);
     QFETCH(QString, writtenAt);
-    // A second name makes the page be written in place.
+    // A second name makes the page be written in place; the site may be the other user's own
+    // folder, else it is one anybody may write into, like /tmp.
     const bool inPlace = attack.startsWith(u"in place: ");
     attack.remove(QStringLiteral("in place: "));
+    const bool unprotected = attack.startsWith(u"unprotected: ");
+    attack.remove(QStringLiteral("unprotected: "));
+    const bool sticky = !attack.startsWith(u"his: ");
+    const bool folderOfOther = attack.startsWith(u"his");
+    attack.remove(QRegularExpression(QStringLiteral("^his(, sticky)?: ")));
     if ((asOther || attack.contains(u"mknod")) && !isRoot())
         QSKIP("another user's files and devices are made as root");
     const QString top = m_dir->path();
@@ -1063,24 +1243,35 @@ void TestPageSave::withstandsOtherPrograms()
     QVERIFY(writeBytes(top + QStringLiteral("/site/other.htm"), "<html><body>other"));
     QVERIFY(writeBytes(top + QStringLiteral("/site/sub/page.htm"), Old));
     QVERIFY(writeBytes(top + QStringLiteral("/secret/shadow"), "private"));
+    QVERIFY(writeBytes(top + QStringLiteral("/private"), "private"));
+    QVERIFY(::chmod(QFile::encodeName(top + QStringLiteral("/private")).constData(), 0600) == 0);
     if (inPlace)
         QVERIFY(hardLink(top + QStringLiteral("/site/index.htm"),
                          top + QStringLiteral("/site/second.htm")));
     QVERIFY(::chmod(QFile::encodeName(top + QStringLiteral("/secret")).constData(), 0700) == 0);
     QVERIFY(::chmod(QFile::encodeName(top + QStringLiteral("/secret/shadow")).constData(), 0600) ==
             0);
-    const bool folderOfOther = asOther && reason.isEmpty();
     if (asOther) {
-        // The other user's own folder, or one anybody may write into, like /tmp.
         const QString site = top + QStringLiteral("/site");
         if (folderOfOther)
             QVERIFY(giveTo(site, OtherUser, SharedGroup));
-        QVERIFY(::chmod(QFile::encodeName(site).constData(), folderOfOther ? 0755 : 01777) == 0);
+        QVERIFY(::chmod(QFile::encodeName(site).constData(), sticky ? 01777 : 0755) == 0);
     }
 
     QMap<QString, QByteArray> before;
     const auto act = [&] {
-        if (attack == u"exchange") {
+        if (attack == u"same second") {
+            // Only the nanoseconds of its time tell it from what was read.
+            const QByteArray name = QFile::encodeName(top + QStringLiteral("/site/index.htm"));
+            struct stat st;
+            QCOMPARE(::stat(name.constData(), &st), 0);
+            QByteArray colleague = Old;
+            colleague.replace("old</title>", "new</title>");
+            QVERIFY(writeBytes(top + QStringLiteral("/site/index.htm"), colleague));
+            const timespec times[2] = {st.st_atim,
+                                       {st.st_mtim.tv_sec, (st.st_mtim.tv_nsec + 1) % 1000000000}};
+            QCOMPARE(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+        } else if (attack == u"exchange") {
             QCOMPARE(::renameat2(AT_FDCWD, QFile::encodeName(top + "/site/index.htm").constData(),
                                  AT_FDCWD, QFile::encodeName(top + "/site/other.htm").constData(),
                                  RENAME_EXCHANGE),
@@ -1096,6 +1287,11 @@ void TestPageSave::withstandsOtherPrograms()
         }
         before = treeOf(top);
     };
+    std::optional<UnprotectedHardLinks> unprotectedLinks;
+    if (unprotected) {
+        unprotectedLinks.emplace();
+        QVERIFY(unprotectedLinks->isSet());
+    }
     FaultyDisk rival;
     if (afterRead)
         rival.at(fs::Moment::WriteBegins, act);
@@ -1104,12 +1300,13 @@ void TestPageSave::withstandsOtherPrograms()
 
     QString outcome;
     try {
-        applyHead(top + u'/' + applied, false, head, PageEncoding());
+        applyHead(top + u'/' + applied, {}, head, PageEncoding());
     } catch (const WriteFailure& failure) {
         outcome = failure.reason();
     } catch (const Failure& failure) {
         outcome = QStringLiteral("error report");
     }
+    unprotectedLinks.reset();
 
     QMap<QString, QByteArray> after = treeOf(top);
     QCOMPARE(outcome, reason);
@@ -1125,7 +1322,68 @@ void TestPageSave::withstandsOtherPrograms()
 #endif
 }
 
-// A page another program holds a lock on is neither read nor written.
+void TestPageSave::writesOnlyTheFileMade_data()
+{
+    QTest::addColumn<QString>("colleague");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("the file made, as made: written") << "" << true;
+    QTest::newRow("her page moved to the name: kept")
+        << "printf colleague >site/saved && mv site/saved site/new.htm" << false;
+    QTest::newRow("her page saved into the file made: kept")
+        << "printf colleague >site/new.htm" << false;
+}
+
+// A page made at «Создать» in a folder the site's group shares, where a colleague may save her
+// own page at that name before «Применить».
+void TestPageSave::writesOnlyTheFileMade()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("the colleague is another user of a Unix folder here");
+#else
+    QFETCH(QString, colleague);
+    QFETCH(bool, written);
+    if (!colleague.isEmpty() && !isRoot())
+        QSKIP("the colleague is another user, played by root");
+    const QString top = m_dir->path();
+    const QString page = top + QStringLiteral("/site/new.htm");
+    QVERIFY(QDir(top).mkpath(QStringLiteral("site")));
+    QVERIFY(writeBytes(top + QStringLiteral("/site/index.htm"), Old));
+    QVERIFY(!isRoot() || giveTo(top + QStringLiteral("/site"), 0, SharedGroup));
+    QVERIFY(::chmod(QFile::encodeName(top + QStringLiteral("/site")).constData(), 0775) == 0);
+    const MadeFile made = createEmptyFile(page);
+    QVERIFY(::chmod(QFile::encodeName(page).constData(), 0666) == 0);
+    if (!colleague.isEmpty())
+        QVERIFY(runAs(OtherUser, SharedGroup, QStringLiteral("cd '%1' && %2").arg(top, colleague)));
+    const QMap<QString, QByteArray> before = treeOf(top);
+    const QString head = QStringLiteral("<HTML><HEAD></HEAD>\r\n");
+
+    QString message;
+    try {
+        applyHead(page, made, head, PageEncoding());
+    } catch (const Failure& failure) {
+        message = failure.message();
+    }
+
+    QMap<QString, QByteArray> after = treeOf(top);
+    if (written) {
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+        QVERIFY(after.take(QStringLiteral("site/new.htm")).endsWith(' ' + head.toLatin1()));
+        after.insert(QStringLiteral("site/new.htm"), before.value(QStringLiteral("site/new.htm")));
+    } else {
+        QCOMPARE(message, QStringLiteral("Не удаётся записать файл \"%1\": на место созданного "
+                                         "файла другая программа положила свою страницу; ничего "
+                                         "не записано")
+                              .arg(page));
+        QVERIFY(before.value(QStringLiteral("site/new.htm")).endsWith(" colleague"));
+    }
+    QCOMPARE(after, before);
+    QCOMPARE(backups(), QStringList());
+#endif
+}
+
+// Two windows of the program never write one page at once, and the second says that the page is
+// busy. A lock on the page itself, which anyone who may read it can hold, keeps no one out.
 void TestPageSave::waitsForNoOtherWriter()
 {
     const QString page = m_dir->filePath(QStringLiteral("page.htm"));
@@ -1136,22 +1394,28 @@ void TestPageSave::waitsForNoOtherWriter()
             PageFile second(page);
             QFAIL("a page open for writing was opened again");
         } catch (const WriteFailure& failure) {
-            QCOMPARE(failure.reason(),
-                     QStringLiteral("Файл занят другой программой или системой."));
+            QCOMPARE(writeFailureMessage(failure),
+                     QStringLiteral("Файл \"%1\" занят: его сейчас записывает другое окно этой "
+                                    "программы. Дождитесь конца записи и нажмите «Применить» "
+                                    "ещё раз.")
+                         .arg(QDir::toNativeSeparators(page)));
         }
         first.write(New);
     }
     QCOMPARE(bytesOf(page), New);
+    // Let go once written: the next window writes it.
+    saveFileSafely(page, Old);
+    QCOMPARE(bytesOf(page), Old);
 
 #ifdef Q_OS_UNIX
-    // A program's classic record lock counts as well; it stops even its own process.
-    const int other = ::open(QFile::encodeName(page).constData(), O_RDWR);
-    QVERIFY(other >= 0);
+    // A reader's lock on the whole page, held for as long as he likes.
+    const int reader = ::open(QFile::encodeName(page).constData(), O_RDONLY);
+    QVERIFY(reader >= 0);
+    const auto close = qScopeGuard([reader] { ::close(reader); });
     struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    QCOMPARE(::fcntl(other, F_SETLK, &lock), 0);
-    QVERIFY_THROWS_EXCEPTION(WriteFailure, saveFileSafely(page, Old));
-    ::close(other);
+    lock.l_type = F_RDLCK;
+    QCOMPARE(::fcntl(reader, F_OFD_SETLK, &lock), 0);
+    saveFileSafely(page, New);
     QCOMPARE(bytesOf(page), New);
 #endif
 }
@@ -1220,7 +1484,7 @@ void TestPageSave::withstandsOtherProgramsOnWindows()
 
     QString outcome;
     try {
-        applyHead(page, false, QStringLiteral("<HTML><HEAD></HEAD>\r\n"), PageEncoding());
+        applyHead(page, {}, QStringLiteral("<HTML><HEAD></HEAD>\r\n"), PageEncoding());
     } catch (const WriteFailure& failure) {
         outcome = failure.reason();
     }

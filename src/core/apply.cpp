@@ -107,17 +107,19 @@ PageHead pageHead(const QString& path, bool isNewFile, const std::function<bool(
     return page;
 }
 
-AppliedPage applyHead(const QString& path, bool isNewFile, const QString& headText,
-                      const PageEncoding& previewEncoding)
+AppliedPage applyHead(const QString& path, const std::optional<MadeFile>& newFile,
+                      const QString& headText, const PageEncoding& previewEncoding)
 {
     // A new page is the head alone, each of its lines ending in CR LF.
-    const EncodedHead head = encodeHead(isNewFile ? linesText(splitLines(headText)) : headText);
+    const EncodedHead head = encodeHead(newFile ? linesText(splitLines(headText)) : headText);
     requireWritable(head, path);
     const PageEncoding& encoding = head.encoding;
-    if (isNewFile) {
+    if (newFile) {
         AppliedPage page{head.bytes, encoding, {}};
         try {
-            page.caution = saveFileSafely(path, page.bytes);
+            PageFile file(path);
+            file.requireMade(*newFile);
+            page.caution = file.write(page.bytes);
         } catch (const WriteFailure& failure) {
             // The program's own message is for an existing page that could not be written; a
             // new file's failure goes to the error report, as any other does.
@@ -151,6 +153,8 @@ AppliedPage applyHead(const QString& path, bool isNewFile, const QString& headTe
 
 QString writeFailureMessage(const WriteFailure& failure)
 {
+    if (dynamic_cast<const BusyFailure*>(&failure))
+        return failure.reason();
     QString message = QStringLiteral("Файл не найден или имеет аттрибуты \"Только чтение\". "
                                      "Если файл всё же надо переписать, измените его аттрибуты "
                                      "и повторите попытку.");

@@ -2,11 +2,13 @@
 
 #include "core/oldhead.h"
 #include "core/pageencoding.h"
+#include "core/pagefile.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace velmarin {
 
@@ -37,14 +39,15 @@ struct PageHead
 // with windows-1251 and nothing of the old head, as soon as `cancelled` says so.
 PageHead pageHead(const QString& path, bool isNewFile, const std::function<bool()>& cancelled = {});
 
-// Writes the head text into the page (alone for a new page) in the encoding its Content-Type
-// line names. previewEncoding is the one pageHead() gave when the head was made: where the
-// page no longer has it and the head still names it, nothing is written. Needs no window: safe
-// to call from any thread. Throws Failure for the error report, among them for an encoding the
-// head cannot be written in, which leaves the page as it was, or WriteFailure when an existing
-// page cannot be written.
-AppliedPage applyHead(const QString& path, bool isNewFile, const QString& headText,
-                      const PageEncoding& previewEncoding);
+// Writes the head text into the page in the encoding its Content-Type line names: alone into a new
+// page, the file made there, which must still be that file, empty (else nothing is written).
+// previewEncoding is the one pageHead() gave when the head was made: where the page no longer
+// has it and the head still names it, nothing is written. Needs no window: safe to call from any
+// thread. Throws Failure for the error report, among them for an encoding the head cannot be
+// written in, which leaves the page as it was, or WriteFailure when an existing page cannot be
+// written.
+AppliedPage applyHead(const QString& path, const std::optional<MadeFile>& newFile,
+                      const QString& headText, const PageEncoding& previewEncoding);
 
 // The program's message for a page that could not be written, with the reason on its own
 // lines when there is one.

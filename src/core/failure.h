@@ -34,4 +34,12 @@ private:
     QString m_reason;
 };
 
+// The file is being written by another window of the program, or held by another program: busy,
+// not read-only.
+class BusyFailure : public WriteFailure
+{
+public:
+    using WriteFailure::WriteFailure;
+};
+
 } // namespace velmarin

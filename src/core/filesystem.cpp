@@ -96,10 +96,23 @@ int openFolder(const QString& path, Handle& folder, LinkOwner& refused)
     return error;
 }
 
-int createNamedTemporary(const Handle& folder, const QString& beside, NewFile& fresh)
+QString temporaryName()
+{
+    return QStringLiteral(".velmarin-") +
+           QString::number(QRandomGenerator::global()->generate(), 36);
+}
+
+bool mayBeForeignLink(const Handle& folder, const Handle& file)
+{
+    FileState state;
+    return (stateOf(file, state) != 0 || state.links > 1) && othersMayWrite(folder, file) &&
+           !hardLinksProtected();
+}
+
+int createNamedTemporary(const Handle& folder, NewFile& fresh)
 {
     for (;;) {
-        const QString name = temporaryName(beside);
+        const QString name = temporaryName();
         const int error = createFile(folder, name, true, fresh.file);
         if (error != EEXIST) {
             if (!error)
@@ -107,11 +120,6 @@ int createNamedTemporary(const Handle& folder, const QString& beside, NewFile& f
             return error;
         }
     }
-}
-
-QString temporaryName(const QString& beside)
-{
-    return u'.' + beside + u'.' + QString::number(QRandomGenerator::global()->generate(), 36);
 }
 
 } // namespace velmarin::fs

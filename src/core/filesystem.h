@@ -72,6 +72,9 @@ struct LinkOwner
 
 // Returned where the way to a file goes through a link that may not be followed.
 constexpr int LinkRefused = -1;
+// Returned where a name holding U+FFFD, as typed or as Qt reads names, could stand for more than
+// one file of its folder: itself, and one with bytes that are not text where it has U+FFFD.
+constexpr int NameUnclear = -2;
 
 // A file found by its path: the folder that holds its entry, its name there, and the file itself,
 // examined without being opened for reading or writing (a device is never opened).
@@ -90,10 +93,9 @@ enum class Last { Find, Leave, Make };
 // no link by itself; findFile, findFolder and openFolder are made of it.
 int walk(const QString& path, Last last, Entry& entry, LinkOwner& refused);
 
-// Finds the file. Every folder on the way is opened as a handle. A symbolic link is followed only
-// where it is owned by this user, by root (the Administrators on Windows) or by the owner of the
-// folder that holds it, the rule Linux applies in sticky folders, here applied everywhere:
-// otherwise LinkRefused, with the link and its owner.
+// Finds the file. Every folder on the way is opened as a handle. A symbolic link is followed where
+// it is owned by this user or by root (the Administrators on Windows), and a link of anyone else
+// only where what it leads to is his own: otherwise LinkRefused, with the link and its owner.
 int findFile(const QString& path, Entry& entry, LinkOwner& refused);
 
 // Finds the folder that holds the path's last name, by the same rule; entry.file stays closed.
@@ -102,8 +104,24 @@ int findFolder(const QString& path, Entry& entry, LinkOwner& refused);
 // Opens the folder by the same rule, making the folders that are missing, private to this user.
 int openFolder(const QString& path, Handle& folder, LinkOwner& refused);
 
-// Whether only this user may change what the folder holds: its owner, and no one else may write.
+// Opens a folder of this program's own in the parent, for this user alone: no link at its name is
+// followed, and what is there instead of such a folder is put aside for a new one, made so (on
+// Windows it is opened as openFolder does).
+int openOwnFolder(const Handle& parent, const QString& name, Handle& folder);
+
+// Whether the folder is for this user alone: its owner, and open to no one else.
 bool isPrivateFolder(const Handle& folder);
+
+// Whether someone else than the file's owner and this user may add names to the folder.
+bool othersMayWrite(const Handle& folder, const Handle& file);
+
+// Whether the system lets only those who may write a file give it another name (on Linux,
+// fs.protected_hardlinks): otherwise anyone who may see it can.
+bool hardLinksProtected();
+
+// Whether the file's name in the folder could be a second name given by someone who may not write
+// it, to have it written by this user: it has several, and the two above do not rule that out.
+bool mayBeForeignLink(const Handle& folder, const Handle& file);
 
 enum class Access { Read, Write, ReadWrite };
 
@@ -116,9 +134,11 @@ int stateOf(const Handle& file, FileState& state);
 // The state of what the folder's entry now names, itself and not what a link there leads to.
 int entryState(const Handle& folder, const QString& name, FileState& state);
 
-// An advisory lock against other writers while the page is read and written; EBUSY where another
-// holds one. Where the file system has no locks, 0 all the same.
-int lockForWriting(const Handle& file);
+// A lock among this user's windows of the program, taken on the name in a folder that is theirs
+// alone, so that no one else can hold it; EBUSY where another window does. Held until unlocked;
+// where the file system has no locks, 0 all the same.
+int lockAmongWindows(const Handle& folder, const QString& name, Handle& lock);
+void unlockAmongWindows(const Handle& folder, const QString& name, Handle& lock);
 
 // Reads up to size bytes at the offset; read says how many (0 at the end).
 int readAt(const Handle& file, char* data, qint64 size, qint64 offset, qint64& read);
@@ -156,13 +176,14 @@ struct NewFile
     QString name;
 };
 
-// A new, empty file in the folder, private to this user, to become the file named `beside`:
-// without a name where the system allows, else under a fresh one next to it.
-int createTemporary(const Handle& folder, const QString& beside, NewFile& fresh);
-// The same under a fresh name next to `beside`, made here alone: where there are no unnamed files.
-int createNamedTemporary(const Handle& folder, const QString& beside, NewFile& fresh);
-// A hidden name next to `beside`, new each time, for a temporary file.
-QString temporaryName(const QString& beside);
+// A new, empty file in the folder, private to this user, to become a file there: without a name
+// where the system allows, else under a temporaryName().
+int createTemporary(const Handle& folder, NewFile& fresh);
+// The same under a temporaryName(), made here alone: where there are no unnamed files.
+int createNamedTemporary(const Handle& folder, NewFile& fresh);
+
+// A fresh name for a temporary file: short, so that it fits wherever the page's name does.
+QString temporaryName();
 
 // Gives the new file the old one's owner, group, mode, ACL and extended attributes; EPERM where
 // any of them does not hold.

@@ -1,13 +1,13 @@
 #include "core/filesystem.h"
 
 #include "core/faults.h"
+#include "core/filename.h"
 
 #include <QStringList>
 
 #include <cerrno>
 
 #include <dirent.h>
-
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -38,7 +38,7 @@ QByteArray procPath(const Handle& handle)
 
 QByteArray nameOf(const QString& name)
 {
-    return QFile::encodeName(name);
+    return fileNameBytes(name);
 }
 
 int openPath(int folder, const QByteArray& name, int flags, Handle& handle)
@@ -61,10 +61,12 @@ QString userName(uid_t uid)
                : QString::number(uid);
 }
 
-bool mayFollow(const struct stat& link, const struct stat& folder)
+// Any other user's link is followed only where it leads to his own file (checked once reached),
+// even in a folder of his, whose owner the kernel trusts in a sticky one: he may own the folder
+// and link to what he may not change.
+bool mayFollow(const struct stat& link)
 {
-    const uid_t me = ::geteuid();
-    return link.st_uid == me || link.st_uid == 0 || link.st_uid == folder.st_uid;
+    return link.st_uid == ::geteuid() || link.st_uid == 0;
 }
 
 QString linkTarget(const Handle& link)
@@ -75,9 +77,35 @@ QString linkTarget(const Handle& link)
         if (size < 0)
             return {};
         if (size < target.size())
-            return QFile::decodeName(target.first(size));
+            return fileNameFromBytes(target.first(size));
         target.resize(target.size() * 2);
     }
+}
+
+// The bytes of the name in the folder. A name holding U+FFFD may be typed, or read by Qt, from one
+// whose bytes are not all text: it is the one entry of the folder that Qt reads so, the name
+// itself where none does, and NameUnclear where several do.
+int exactName(const Handle& folder, const QString& name, QByteArray& bytes)
+{
+    bytes = nameOf(name);
+    if (!name.contains(QChar::ReplacementCharacter))
+        return 0;
+    // A folder that cannot be listed is searched by the name alone.
+    const int listed = ::openat(fd(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* const entries = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!entries) {
+        if (listed >= 0)
+            ::close(listed);
+        return 0;
+    }
+    int found = 0;
+    while (const dirent* entry = ::readdir(entries)) {
+        const QByteArray candidate(entry->d_name);
+        if (QFile::decodeName(candidate) == name && found++ == 0)
+            bytes = candidate;
+    }
+    ::closedir(entries);
+    return found > 1 ? NameUnclear : 0;
 }
 
 // The names of a path, without the empty ones and ".".
@@ -88,11 +116,17 @@ QStringList namesOf(const QString& path)
     return names;
 }
 
-} // namespace
+// Links of other users, followed on condition that what they lead to is their owner's: once the
+// names left are this many again, the file or folder reached must be his.
+struct OwnerMatch
+{
+    qsizetype namesLeft;
+    uid_t owner;
+    QString link;
+};
 
-// Walks the path from the root or the working folder, one name at a time, each opened as a handle
-// that follows no link by itself.
-int walk(const QString& path, Last last, Entry& entry, LinkOwner& refused)
+int walkNames(const QString& path, Last last, Entry& entry, LinkOwner& refused,
+              QList<OwnerMatch>& matches)
 {
     const bool absolute = path.startsWith(u'/');
     Handle folder;
@@ -103,8 +137,19 @@ int walk(const QString& path, Last last, Entry& entry, LinkOwner& refused)
     if (names.isEmpty() && last != Last::Make)
         return EISDIR;
     int links = 0;
+    const auto reached = [&](const struct stat& st) {
+        for (; !matches.isEmpty() && matches.last().namesLeft == names.size(); matches.removeLast())
+            if (st.st_uid != matches.last().owner) {
+                refused = {matches.last().link, userName(matches.last().owner)};
+                return false;
+            }
+        return true;
+    };
     while (!names.isEmpty()) {
-        const QString name = names.takeFirst();
+        QByteArray bytes;
+        if (const int error = exactName(folder, names.takeFirst(), bytes))
+            return error;
+        const QString name = fileNameFromBytes(bytes);
         const bool isLast = names.isEmpty();
         if (isLast && last == Last::Leave) {
             entry.folder = std::move(folder);
@@ -112,29 +157,26 @@ int walk(const QString& path, Last last, Entry& entry, LinkOwner& refused)
             return 0;
         }
         Handle found;
-        int error = openPath(fd(folder), nameOf(name), O_PATH | O_NOFOLLOW, found);
+        int error = openPath(fd(folder), bytes, O_PATH | O_NOFOLLOW, found);
         if (error == ENOENT && last == Last::Make) {
-            if (::mkdirat(fd(folder), nameOf(name).constData(), 0700) != 0 && errno != EEXIST)
+            if (::mkdirat(fd(folder), bytes.constData(), 0700) != 0 && errno != EEXIST)
                 return errno;
             // The new folder lasts only once its parent is synced.
             if (const int unsynced = syncFolder(folder))
                 return unsynced;
-            error = openPath(fd(folder), nameOf(name), O_PATH | O_NOFOLLOW, found);
+            error = openPath(fd(folder), bytes, O_PATH | O_NOFOLLOW, found);
         }
         if (error)
             return error;
         struct stat st;
-        struct stat folderSt;
-        if (::fstat(fd(found), &st) != 0 || ::fstat(fd(folder), &folderSt) != 0)
+        if (::fstat(fd(found), &st) != 0)
             return errno;
         const QString at = shown + u'/' + name;
         if (S_ISLNK(st.st_mode)) {
-            if (!mayFollow(st, folderSt)) {
-                refused = {at, userName(st.st_uid)};
-                return LinkRefused;
-            }
             if (++links > MaxLinks)
                 return ELOOP;
+            if (!mayFollow(st))
+                matches.append({names.size(), st.st_uid, at});
             const QString target = linkTarget(found);
             if (target.isEmpty())
                 return ENOENT;
@@ -144,9 +186,20 @@ int walk(const QString& path, Last last, Entry& entry, LinkOwner& refused)
                 shown.clear();
             }
             names = namesOf(target) + names;
+            // A link to "/" or "." leads to the folder itself.
+            if (!matches.isEmpty() && matches.last().namesLeft == names.size()) {
+                struct stat itself;
+                if (::fstat(fd(folder), &itself) != 0)
+                    return errno;
+                if (!reached(itself))
+                    return LinkRefused;
+            }
             continue;
         }
-        if (isLast && last == Last::Find) {
+        if (!reached(st))
+            return LinkRefused;
+        // A path that ends in a slash names a folder, as the system takes it.
+        if (isLast && last == Last::Find && !(path.endsWith(u'/') && !S_ISDIR(st.st_mode))) {
             entry.folder = std::move(folder);
             entry.name = name;
             entry.file = std::move(found);
@@ -159,6 +212,21 @@ int walk(const QString& path, Last last, Entry& entry, LinkOwner& refused)
     }
     entry.folder = std::move(folder);
     return 0;
+}
+
+} // namespace
+
+// Walks the path from the root or the working folder, one name at a time, each opened as a handle
+// that follows no link by itself. Another user's link that leads nowhere of his is refused.
+int walk(const QString& path, Last last, Entry& entry, LinkOwner& refused)
+{
+    QList<OwnerMatch> matches;
+    const int error = walkNames(path, last, entry, refused, matches);
+    if (error && error != LinkRefused && !matches.isEmpty()) {
+        refused = {matches.first().link, userName(matches.first().owner)};
+        return LinkRefused;
+    }
+    return error;
 }
 
 namespace {
@@ -186,11 +254,61 @@ void Handle::close()
     m_native = None;
 }
 
+int openOwnFolder(const Handle& parent, const QString& name, Handle& folder)
+{
+    const QByteArray bytes = nameOf(name);
+    // Another program may keep putting things there; it is not raced for ever.
+    for (int tries = 0; tries < 8; ++tries) {
+        Handle found;
+        const int error = openPath(fd(parent), bytes, O_PATH | O_NOFOLLOW, found);
+        if (error == ENOENT) {
+            if (::mkdirat(fd(parent), bytes.constData(), 0700) != 0 && errno != EEXIST)
+                return errno;
+            continue;
+        }
+        if (error)
+            return error;
+        struct stat st;
+        if (::fstat(fd(found), &st) != 0)
+            return errno;
+        if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+            // A link, a file, or a folder someone else may have filled: kept, under another name.
+            if (::renameat(fd(parent), bytes.constData(), fd(parent),
+                           nameOf(temporaryName()).constData()) != 0 &&
+                errno != ENOENT)
+                return errno;
+            continue;
+        }
+        if ((st.st_mode & 07777) != 0700 && ::chmod(procPath(found).constData(), 0700) != 0)
+            return errno;
+        folder = std::move(found);
+        return 0;
+    }
+    return EBUSY;
+}
+
 bool isPrivateFolder(const Handle& folder)
 {
     struct stat st;
     return ::fstat(fd(folder), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-           !(st.st_mode & (S_IWGRP | S_IWOTH));
+           !(st.st_mode & 077);
+}
+
+bool othersMayWrite(const Handle& folder, const Handle& file)
+{
+    struct stat folderSt;
+    struct stat fileSt;
+    if (::fstat(fd(folder), &folderSt) != 0 || ::fstat(fd(file), &fileSt) != 0)
+        return true;
+    // An ACL's named entries show in the group bits, as its mask.
+    return (folderSt.st_mode & (S_IWGRP | S_IWOTH)) ||
+           (folderSt.st_uid != fileSt.st_uid && folderSt.st_uid != ::geteuid());
+}
+
+bool hardLinksProtected()
+{
+    QFile setting(QStringLiteral("/proc/sys/fs/protected_hardlinks"));
+    return setting.open(QIODevice::ReadOnly) && setting.read(1) == "1";
 }
 
 int reopen(const Handle& examined, Access access, Handle& opened)
@@ -219,14 +337,35 @@ int entryState(const Handle& folder, const QString& name, FileState& state)
     return 0;
 }
 
-int lockForWriting(const Handle& file)
+int lockAmongWindows(const Handle& folder, const QString& name, Handle& lock)
 {
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    if (::fcntl(fd(file), F_OFD_SETLK, &lock) == 0)
-        return 0;
-    return errno == EAGAIN || errno == EACCES ? EBUSY : 0;
+    for (;;) {
+        const int opened = ::openat(fd(folder), nameOf(name).constData(),
+                                    O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+        if (opened < 0)
+            return errno;
+        Handle file(opened);
+        struct flock whole = {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        if (::fcntl(opened, F_OFD_SETLK, &whole) != 0 && (errno == EAGAIN || errno == EACCES))
+            return EBUSY;
+        // The window that held it removes the name as it lets go: then it is taken again.
+        FileState locked;
+        FileState named;
+        if (stateOf(file, locked) == 0 && entryState(folder, name, named) == 0 &&
+            named.sameFile(locked)) {
+            lock = std::move(file);
+            return 0;
+        }
+    }
+}
+
+void unlockAmongWindows(const Handle& folder, const QString& name, Handle& lock)
+{
+    if (lock.isOpen())
+        removeFile(folder, name);
+    lock.close();
 }
 
 int readAt(const Handle& file, char* data, qint64 size, qint64 offset, qint64& read)
@@ -305,7 +444,7 @@ int syncFolder(const Handle& folder)
     return ::fsync(fd(listed)) == 0 ? 0 : errno;
 }
 
-int createTemporary(const Handle& folder, const QString& beside, NewFile& fresh)
+int createTemporary(const Handle& folder, NewFile& fresh)
 {
     fresh.name.clear();
     const int unnamed = ::openat(fd(folder), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -316,7 +455,7 @@ int createTemporary(const Handle& folder, const QString& beside, NewFile& fresh)
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         return errno;
     // A file system without unnamed files.
-    return createNamedTemporary(folder, beside, fresh);
+    return createNamedTemporary(folder, fresh);
 }
 
 #ifdef Q_OS_LINUX
@@ -408,7 +547,7 @@ int replaceEntry(Entry& entry, NewFile& fresh, Handle&)
     const QString& name = entry.name;
     // An unnamed file gets a fresh name first, from which it is renamed.
     while (fresh.name.isEmpty()) {
-        const QString temporary = temporaryName(name);
+        const QString temporary = temporaryName();
         if (::linkat(AT_FDCWD, procPath(fresh.file).constData(), folder,
                      nameOf(temporary).constData(), AT_SYMLINK_FOLLOW) == 0)
             fresh.name = temporary;

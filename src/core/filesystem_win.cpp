@@ -170,10 +170,12 @@ QString accountName(const Sid& sid)
     return result;
 }
 
-bool mayFollow(const Sid& link, const Sid& folder)
+// The system follows the rest of a link itself, so no other user's link is followed here: not even
+// one in his own folder, from where he could point at anything.
+bool mayFollow(const Sid& link)
 {
     return !link.empty() &&
-           (link == tokenSid(TokenUser) || link == tokenSid(TokenOwner) || link == folder ||
+           (link == tokenSid(TokenUser) || link == tokenSid(TokenOwner) ||
             isWellKnown(link, WinBuiltinAdministratorsSid) || isWellKnown(link, WinLocalSystemSid));
 }
 
@@ -305,7 +307,7 @@ int walk(const QString& path, Last last, Entry& entry, LinkOwner& refused)
         shown += name + u'\\';
         if (isLink(found)) {
             const Sid owner = ownerOf(found);
-            if (!mayFollow(owner, ownerOf(folder))) {
+            if (!mayFollow(owner)) {
                 refused = {link, accountName(owner)};
                 return LinkRefused;
             }
@@ -396,6 +398,13 @@ void Handle::close()
     m_native = None;
 }
 
+int openOwnFolder(const Handle& parent, const QString& name, Handle& folder)
+{
+    LinkOwner refused;
+    const int error = openFolder(pathOf(parent) + name, folder, refused);
+    return error == LinkRefused ? EACCES : error;
+}
+
 bool isPrivateFolder(const Handle& folder)
 {
     // Who else may write it is the access list's matter, which a folder in the user's profile
@@ -403,6 +412,17 @@ bool isPrivateFolder(const Handle& folder)
     const Sid owner = ownerOf(folder);
     return isFolder(folder) && !owner.empty() &&
            (owner == tokenSid(TokenUser) || owner == tokenSid(TokenOwner));
+}
+
+bool othersMayWrite(const Handle& folder, const Handle&)
+{
+    return !isPrivateFolder(folder);
+}
+
+// NTFS lets anyone link to a file he may open, to read alone.
+bool hardLinksProtected()
+{
+    return false;
 }
 
 int reopen(const Handle& examined, Access access, Handle& opened)
@@ -447,10 +467,18 @@ int entryState(const Handle& folder, const QString& name, FileState& state)
     return stateOf(entry, state);
 }
 
-int lockForWriting(const Handle&)
+int lockAmongWindows(const Handle& folder, const QString& name, Handle& lock)
 {
-    // The share mode the page is opened with keeps other writers out.
-    return 0;
+    // Held open with no sharing, and gone once closed.
+    lock = adoptHandle(::CreateFileW(wide(pathOf(folder) + name).c_str(),
+                                     GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    return lock.isOpen() ? 0 : lastError();
+}
+
+void unlockAmongWindows(const Handle&, const QString&, Handle& lock)
+{
+    lock.close();
 }
 
 int readAt(const Handle& file, char* data, qint64 size, qint64 offset, qint64& read)
@@ -523,10 +551,10 @@ int syncFolder(const Handle&)
     return 0;
 }
 
-int createTemporary(const Handle& folder, const QString& beside, NewFile& fresh)
+int createTemporary(const Handle& folder, NewFile& fresh)
 {
     // No unnamed files here.
-    return createNamedTemporary(folder, beside, fresh);
+    return createNamedTemporary(folder, fresh);
 }
 
 // No mark here: a new file left by a replace cut short stays.

@@ -1,5 +1,6 @@
 #include "core/journal.h"
 
+#include "core/filename.h"
 #include "core/filesystem.h"
 #include "core/pagesave.h"
 
@@ -71,7 +72,7 @@ QByteArray JournalRecord::encoded() const
     const auto line = [](QByteArrayView key, const QByteArray& value) {
         return key.toByteArray() + ' ' + value + '\n';
     };
-    return Header.toByteArray() + '\n' + line("page", page.toUtf8().toPercentEncoding("/")) +
+    return Header.toByteArray() + '\n' + line("page", fileNameBytes(page).toPercentEncoding("/")) +
            line("device", QByteArray::number(device)) + line("inode", QByteArray::number(inode)) +
            line("old-size", QByteArray::number(oldSize)) +
            line("old-modified", QByteArray::number(oldModified)) +
@@ -96,7 +97,7 @@ bool JournalRecord::decode(QByteArrayView text)
         values.insert(lines[i].first(space), lines[i].sliced(space + 1));
     }
     bool ok[6] = {};
-    page = QString::fromUtf8(QByteArray::fromPercentEncoding(values.value("page")));
+    page = fileNameFromBytes(QByteArray::fromPercentEncoding(values.value("page")));
     device = values.value("device").toULongLong(&ok[0]);
     inode = values.value("inode").toULongLong(&ok[1]);
     oldSize = values.value("old-size").toLongLong(&ok[2]);

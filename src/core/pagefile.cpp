@@ -12,15 +12,18 @@ namespace velmarin {
 
 namespace {
 
-// Why the way to a file could not be followed: a link refused, or the system's reason.
+// Why the way to a file could not be followed: a link refused, a name that could be either of
+// two files, or the system's reason.
 QString pathReason(int error, const fs::LinkOwner& link)
 {
-    return error == fs::LinkRefused ? untrustedLinkReason(link.link, link.owner)
-                                    : qt_error_string(error);
+    return error == fs::LinkRefused   ? untrustedLinkReason(link.link, link.owner)
+           : error == fs::NameUnclear ? unclearNameReason()
+                                      : qt_error_string(error);
 }
 
 // The file at the path, by the links rule, examined as a regular file and opened for the
-// access; throws Failure with the verb's message ("открыть", "создать").
+// access; throws Failure with the verb's message ("открыть", "создать"), also where it is to be
+// written and may be another's second name of a file he may not write.
 fs::Handle openRegular(const QString& path, fs::Access access, const QString& verb)
 {
     const auto fail = [&](const QString& reason) {
@@ -41,6 +44,8 @@ fs::Handle openRegular(const QString& path, fs::Access access, const QString& ve
     fs::Handle file;
     if (const int error = fs::reopen(entry.file, access, file))
         fail(qt_error_string(error));
+    if (access != fs::Access::Read && fs::mayBeForeignLink(entry.folder, file))
+        fail(foreignLinkReason());
     return file;
 }
 
@@ -54,7 +59,20 @@ void openToRead(QFile& file, const QString& path)
                                   file.errorString()));
 }
 
-void createEmptyFile(const QString& path)
+bool isExistingFile(const QString& path)
+{
+    fs::Entry entry;
+    fs::LinkOwner link;
+    const int error = fs::findFile(path, entry, link);
+    if (error == fs::NameUnclear)
+        throw Failure(fileFailure(QStringLiteral("открыть"), QDir::toNativeSeparators(path),
+                                  unclearNameReason()));
+    fs::FileState state;
+    return error == fs::LinkRefused ||
+           (error == 0 && fs::stateOf(entry.file, state) == 0 && state.regular);
+}
+
+MadeFile createEmptyFile(const QString& path)
 {
     const QString verb = QStringLiteral("создать");
     const auto fail = [&](const QString& reason) {
@@ -75,6 +93,10 @@ void createEmptyFile(const QString& path)
     } else if (error) {
         fail(qt_error_string(error));
     }
+    fs::FileState state;
+    if (const int stateError = fs::stateOf(file, state))
+        fail(qt_error_string(stateError));
+    return {state.device, state.inode, state.modified};
 }
 
 } // namespace velmarin

@@ -4,11 +4,13 @@
 #include "core/faults.h"
 #include "core/filesystem.h"
 #include "core/journal.h"
+#include "core/pagefile.h"
 #include "core/reasons.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -29,9 +31,16 @@ constexpr qint64 Piece = 4 << 20;
     throw WriteFailure(fileFailure(QStringLiteral("записать"), shown, why), reason);
 }
 
+[[noreturn]] void refuseBusy(const QString& shown, const QString& why, const QString& reason)
+{
+    throw BusyFailure(fileFailure(QStringLiteral("записать"), shown, why), reason);
+}
+
 [[noreturn]] void refuseFor(const QString& shown, int error, const QString& more = {})
 {
     const QString reason = reasonText(error);
+    if (error == EBUSY || error == ETXTBSY)
+        refuseBusy(shown, reason, reason);
     refuse(shown, reason, more.isEmpty() ? reason : reason + u'\n' + more);
 }
 
@@ -91,6 +100,49 @@ bool sameBytes(const fs::Handle& a, const fs::Handle& b, qint64 size)
     return true;
 }
 
+// The program's cache folder, where the user's cache is.
+QString cacheFolder()
+{
+    // Without a home, Qt's cache location starts with two slashes.
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+}
+
+// A folder of the program's in its cache: the user's cache is reached by the links rule, the
+// program's own folders in it by no link, and are for this user alone.
+int openProgramFolder(const QString& name, fs::Handle& folder, fs::LinkOwner& link)
+{
+    const QString cache = cacheFolder();
+    fs::Handle userCache;
+    fs::Handle programCache;
+    if (const int error = fs::openFolder(QFileInfo(cache).path(), userCache, link))
+        return error;
+    if (const int error = fs::openOwnFolder(userCache, QFileInfo(cache).fileName(), programCache))
+        return error;
+    return fs::openOwnFolder(programCache, name, folder);
+}
+
+// Two windows of this program never write a page at once. The lock is not the page's own, which
+// anyone who may read it could hold for ever, but one in a folder of this user's alone.
+struct WindowLock
+{
+    fs::Handle folder;
+    QString name;
+    fs::Handle file;
+
+    ~WindowLock() { fs::unlockAmongWindows(folder, name, file); }
+
+    // EBUSY while another window holds it. Without its folder the page goes unlocked: every
+    // write still checks that it is unchanged.
+    int take(const fs::FileState& page)
+    {
+        fs::LinkOwner link;
+        if (openProgramFolder(QStringLiteral("locks"), folder, link) != 0)
+            return 0;
+        name = QString::number(page.device, 16) + u'-' + QString::number(page.inode, 16);
+        return fs::lockAmongWindows(folder, name, file);
+    }
+};
+
 // The copy of a page's old bytes while it is written in place, and its record.
 struct Backup
 {
@@ -142,6 +194,7 @@ struct PageFile::Private
     fs::Entry entry;
     fs::Handle file;
     fs::FileState state;
+    WindowLock lock;
 
     void checkUnchanged() const;
     bool replace(QByteArrayView bytes, QString& caution);
@@ -160,12 +213,21 @@ PageFile::PageFile(const QString& path) : d(std::make_unique<Private>())
         if (error == fs::LinkRefused)
             refuse(d->shown, QStringLiteral("программа не переходит по ссылке"),
                    untrustedLinkReason(link.link, link.owner));
-        failToOpen(d->shown, qt_error_string(error));
+        failToOpen(d->shown,
+                   error == fs::NameUnclear ? unclearNameReason() : qt_error_string(error));
     }
     if (const int error = fs::stateOf(d->entry.file, d->state))
         failToOpen(d->shown, qt_error_string(error));
     if (!d->state.regular)
         failToOpen(d->shown, QStringLiteral("это не обычный файл"));
+    // Before the page is opened for writing, which on Windows another window's open would refuse
+    // without saying why.
+    if (d->lock.take(d->state) == EBUSY)
+        refuseBusy(d->shown, QStringLiteral("его записывает другое окно программы"),
+                   QStringLiteral("Файл \"%1\" занят: его сейчас записывает другое окно этой "
+                                  "программы. Дождитесь конца записи и нажмите «Применить» ещё "
+                                  "раз.")
+                       .arg(d->shown));
     const int error = d->state.writeProtected
                           ? EACCES
                           : fs::reopen(d->entry.file, fs::Access::ReadWrite, d->file);
@@ -180,9 +242,6 @@ PageFile::PageFile(const QString& path) : d(std::make_unique<Private>())
         refuseFor(d->shown, error);
     if (error)
         failToOpen(d->shown, qt_error_string(error));
-    // Two windows of this program, or any program that locks, never write it at once.
-    if (const int lockError = fs::lockForWriting(d->file))
-        refuseFor(d->shown, lockError);
 }
 
 PageFile::~PageFile() = default;
@@ -232,6 +291,14 @@ QByteArray PageFile::read(qsizetype room, const std::function<void(QByteArrayVie
     return buffer;
 }
 
+void PageFile::requireMade(const MadeFile& made) const
+{
+    if (d->state.device != made.device || d->state.inode != made.inode || d->state.size != 0 ||
+        d->state.modified != made.modified)
+        refuse(d->shown, QStringLiteral("на место созданного файла другая программа положила "
+                                        "свою страницу; ничего не записано"));
+}
+
 QString PageFile::write(QByteArrayView bytes)
 {
     fs::reach(fs::Moment::WriteBegins);
@@ -270,7 +337,7 @@ void PageFile::Private::checkUnchanged() const
 bool PageFile::Private::replace(QByteArrayView bytes, QString& caution)
 {
     fs::NewFile fresh;
-    if (fs::createTemporary(entry.folder, entry.name, fresh) != 0)
+    if (fs::createTemporary(entry.folder, fresh) != 0)
         return false;
     const auto discard = qScopeGuard([&] { fs::discard(entry.folder, fresh); });
     if (fs::takeOverIdentity(file, fresh.file) != 0)
@@ -310,7 +377,7 @@ Backup PageFile::Private::makeBackup(QByteArrayView bytes) const
     const QString noBackup = QStringLiteral("Не удаётся создать резервную копию в папке \"%1\".")
                                  .arg(QDir::toNativeSeparators(folder));
     fs::LinkOwner link;
-    if (const int error = fs::openFolder(folder, backup.folder, link)) {
+    if (const int error = openProgramFolder(QStringLiteral("backups"), backup.folder, link)) {
         if (error == fs::LinkRefused)
             refuse(shown, QStringLiteral("нет папки для резервной копии"),
                    untrustedLinkReason(link.link, link.owner) + u'\n' + noBackup);
@@ -323,10 +390,19 @@ Backup PageFile::Private::makeBackup(QByteArrayView bytes) const
                               "записи другим пользователям: резервная копия в ней не создаётся, "
                               "и файл не записан.")
                    .arg(QDir::toNativeSeparators(folder)));
-    // A name taken, by a copy kept from a failed write within the same second, is passed over.
+    // A name taken, by a copy kept from a failed write within the same second, is passed over. The
+    // page's name is cut so that the copy's, and its record's, fit wherever the page's does.
+    constexpr qsizetype Kept = 64;
+    const qsizetype kept =
+        entry.name.size() > Kept && entry.name.at(Kept - 1).isHighSurrogate() ? Kept - 1 : Kept;
+    // Bytes of it that are not text become "_", so that the copy is found by its name as listed.
+    QString name = entry.name.left(kept);
+    for (QChar& c : name)
+        if (c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF)
+            c = u'_';
     const QDateTime now = QDateTime::currentDateTime();
-    const QString stem = entry.name + u'.' + folderMark(fullPath) + u'.' +
-                         now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stem =
+        name + u'.' + folderMark(fullPath) + u'.' + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (int n = 0; !backup.file.isOpen(); ++n) {
         backup.name = n ? stem + u'-' + QString::number(n) : stem;
         fs::FileState taken;
@@ -373,6 +449,8 @@ int PageFile::Private::cutTo(qint64 size) const
 
 void PageFile::Private::writeInPlace(QByteArrayView bytes)
 {
+    if (fs::mayBeForeignLink(entry.folder, file))
+        refuse(shown, QStringLiteral("у файла есть другие имена"), foreignLinkReason());
     // Checked before the backup copy is made, and again once it is, before the first byte.
     checkUnchanged();
     Backup backup = makeBackup(bytes);
@@ -445,7 +523,8 @@ void restoreLeftCopy(const LeftCopy& left)
     fs::Handle file;
     if (const int error = fs::reopen(page.file, fs::Access::ReadWrite, file))
         fail(error);
-    if (const int error = fs::lockForWriting(file))
+    WindowLock lock;
+    if (const int error = lock.take(state))
         fail(error);
     fs::Entry copy;
     fs::Handle copyFile;
@@ -477,9 +556,7 @@ QString saveFileSafely(const QString& path, QByteArrayView bytes)
 
 QString backupFolder()
 {
-    // Without a home, Qt's cache location starts with two slashes.
-    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
-                           QStringLiteral("/backups"));
+    return cacheFolder() + QStringLiteral("/backups");
 }
 
 } // namespace velmarin

@@ -8,16 +8,19 @@
 
 namespace velmarin {
 
+struct MadeFile;
+
 // A page opened once and never looked up by its name again: read, checked and written through
 // the one handle. A symbolic link at its name (or on the way to it) is followed only where this
-// user, root or the owner of the link's folder made it. While open, the page holds an advisory
-// lock against other writers. Not for two threads at once.
+// user or root made it, or where it leads to its own owner's file. While open, no other window of
+// the program opens it, by a lock that no one else can hold. Not for two threads at once.
 class PageFile
 {
 public:
     // Throws Failure when the page cannot be opened or read, or is not a regular file (a FIFO or
     // a device is never opened); WriteFailure when it can be read but not written: read-only,
-    // locked by another program, or reached through a link that is not followed.
+    // or reached through a link that is not followed; BusyFailure while another window writes it
+    // (or, on Windows, another program keeps it from being written).
     explicit PageFile(const QString& path);
     ~PageFile();
     PageFile(const PageFile&) = delete;
@@ -27,6 +30,10 @@ public:
     // Each piece is shown to `piece` as it comes in. Throws Failure when the page cannot be read,
     // WriteFailure when another program changes it meanwhile.
     QByteArray read(qsizetype room = 0, const std::function<void(QByteArrayView)>& piece = nullptr);
+
+    // Throws WriteFailure unless the page is the file made, as it was made: another program put
+    // its page at the name meanwhile.
+    void requireMade(const MadeFile& made) const;
 
     // Gives the page the bytes as its new content and leaves it the same file. Where a rename
     // keeps everything a user sees (one link, a writable folder, owner, group, mode, ACL and

@@ -18,4 +18,10 @@ bool isNoRoom(int error);
 // Why a page is not reached through a symbolic link: who made it.
 QString untrustedLinkReason(const QString& link, const QString& owner);
 
+// Why a name could not be taken as the file meant: several read as it does.
+QString unclearNameReason();
+
+// Why a file with several names in a folder others may write is not written.
+QString foreignLinkReason();
+
 } // namespace velmarin

@@ -1,8 +1,11 @@
 #include "toolkit/localfiles.h"
 
+#include "core/failure.h"
+#include "core/filename.h"
+#include "core/pagefile.h"
+
 #include <QDir>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QUrl>
@@ -12,6 +15,18 @@ namespace velmarin {
 
 namespace {
 
+// The file's path, its name as bytes where names are bytes: one that is not UTF-8 stays itself,
+// where QUrl::toLocalFile() would make each such byte U+FFFD.
+QString localFileOf(const QUrl& url)
+{
+#ifdef Q_OS_UNIX
+    if (url.host().isEmpty())
+        return fileNameFromBytes(
+            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+#endif
+    return url.toLocalFile();
+}
+
 // The local path that a "file://" address names, escapes decoded; empty for any other text.
 QString localPathOf(const QString& address)
 {
@@ -20,17 +35,26 @@ QString localPathOf(const QString& address)
     if (!first.startsWith(QStringLiteral("file://"), Qt::CaseInsensitive))
         return {};
     const QUrl url(first);
-    return url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : QString();
+    return url.isLocalFile() ? QDir::toNativeSeparators(localFileOf(url)) : QString();
 }
 
 // The local path of the first file among dropped data; empty when it holds none.
 QString droppedFile(const QMimeData* data)
 {
     for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
-            return QDir::toNativeSeparators(url.toLocalFile());
+        if (url.isLocalFile() && !localFileOf(url).isEmpty())
+            return QDir::toNativeSeparators(localFileOf(url));
     }
     return {};
+}
+
+bool isFile(const QString& path)
+{
+    try {
+        return isExistingFile(path);
+    } catch (const Failure&) {
+        return false;
+    }
 }
 
 // Rewrites the whole text, as it is typed or pasted, when it is the address of a file. Only of
@@ -43,7 +67,7 @@ public:
     State validate(QString& input, int& position) const override
     {
         const QString path = localPathOf(input);
-        if (!path.isEmpty() && QFileInfo(path).isFile()) {
+        if (!path.isEmpty() && isFile(path)) {
             input = path;
             position = int(path.size());
         }

@@ -50,6 +50,13 @@ void FaultyDisk::killAt(const QString& path, qint64 byte)
 }
 #endif
 
+void FaultyDisk::roomForOnly(const QString& path, int error)
+{
+    const QMutexLocker locked(&m_lock);
+    m_roomFor = idOf(path);
+    m_noRoom = error;
+}
+
 void FaultyDisk::failTruncation(const QString& path)
 {
     const QMutexLocker locked(&m_lock);
@@ -71,6 +78,11 @@ const FaultyDisk::Fault* FaultyDisk::faultOf(const fs::Handle& file)
 int FaultyDisk::write(const fs::Handle& file, const char* data, qint64 offset, qint64& size)
 {
     const QMutexLocker locked(&m_lock);
+    const auto id = idOf(file);
+    if (m_noRoom && id.first == m_roomFor.first && id != m_roomFor) {
+        size = 0;
+        return m_noRoom;
+    }
     const Fault* const fault = faultOf(file);
 #ifdef Q_OS_UNIX
     if (fault && fault->killedAt >= 0 && offset + size > fault->killedAt) {

@@ -26,6 +26,9 @@ public:
     // it written.
     void killAt(const QString& path, qint64 byte);
 #endif
+    // Every write to any other file of the file's file system fails with the error (EDQUOT,
+    // ENOSPC, ...), as where the disk or the user's quota has room for that file's bytes alone.
+    void roomForOnly(const QString& path, int error);
     // Every truncation of the file fails with EIO.
     void failTruncation(const QString& path);
     // Runs the action each time the moment comes, on whichever thread reaches it.
@@ -49,5 +52,7 @@ private:
     QMutex m_lock;
     std::map<std::pair<quint64, quint64>, Fault> m_faults; // by device and inode
     std::map<velmarin::fs::Moment, std::function<void()>> m_actions;
+    std::pair<quint64, quint64> m_roomFor;
+    int m_noRoom = 0;
     velmarin::fs::Faults* m_previous;
 };
