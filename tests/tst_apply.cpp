@@ -178,6 +178,7 @@ private slots:
     void unreadableFileGoesToErrorReport();
     void fifoNeverFreezesTheWindow();
     void fullDiskLeavesOldFile();
+    void unsyncedFolderIsTold();
     void failedWriteSaysWhyAndWhereTheBackupIs();
     void putsBackAPageCutShort_data();
     void putsBackAPageCutShort();
@@ -988,6 +989,38 @@ void TestApply::fifoNeverFreezesTheWindow()
     checkButtonsReady();
 #else
     QSKIP("FIFOs are a Unix matter here");
+#endif
+}
+
+// Written into a folder that cannot be synced: the page shows as written, and the window then
+// says that a power cut may still bring the old one back.
+void TestApply::unsyncedFolderIsTold()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("the folder's modes are Unix ones");
+#else
+    if (isRoot())
+        QSKIP("root reads every folder");
+    const QString site = m_dir->filePath(QStringLiteral("site"));
+    QVERIFY(QDir().mkpath(site));
+    const QString page = site + QStringLiteral("/one-line.htm");
+    QVERIFY(QFile::copy(QStringLiteral(FIXTURES "/one-line.htm"), page));
+    pick(page);
+    QVERIFY(forwardTo(*m_form, 11));
+    QVERIFY(::chmod(QFile::encodeName(site).constData(), 0300) == 0);
+
+    ModalAnswers answers;
+    QVERIFY(apply(*m_form));
+
+    QVERIFY(::chmod(QFile::encodeName(site).constData(), 0700) == 0);
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(answers.seen[0].text,
+             QStringLiteral("Файл \"%1\" записан, но система не подтвердила, что папка с ним "
+                            "сохранена на диске: при внезапном отключении питания на его месте "
+                            "может снова оказаться прежний файл. Папку нельзя открыть для "
+                            "чтения.")
+                 .arg(page));
+    checkButtonsDone();
 #endif
 }
 

@@ -441,7 +441,8 @@ int syncFolder(const Handle& folder)
     Handle listed;
     if (const int error = openPath(AT_FDCWD, procPath(folder), O_RDONLY | O_DIRECTORY, listed))
         return error;
-    return ::fsync(fd(listed)) == 0 ? 0 : errno;
+    // EINVAL: the file system has no syncing of folders, and keeps them as it can.
+    return ::fsync(fd(listed)) == 0 || errno == EINVAL ? 0 : errno;
 }
 
 int createTemporary(const Handle& folder, NewFile& fresh)
