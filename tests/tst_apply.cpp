@@ -349,9 +349,11 @@ void TestApply::everyPathFormReachesThePage_data()
     QTest::newRow("from the current drive's root, long") << "<F>\\koi8-r.htm" << true << true;
     QTest::newRow("relative, long") << "koi8-r.htm" << true << true;
     QTest::newRow("\\\\?\\, long") << "\\\\?\\<D><F>\\koi8-r.htm" << true << true;
+    QTest::newRow("\\\\.\\") << "\\\\.\\<D><F>\\koi8-r.htm" << false << true;
     QTest::newRow("\\\\?\\ through ..") << "\\\\?\\<D><F>\\..\\<N>\\koi8-r.htm" << false << true;
     // Qt keeps the trailing space that the system drops, and finds no such file.
     QTest::newRow("trailing space") << "koi8-r.htm " << false << false;
+    QTest::newRow("a device") << "NUL" << false << false;
 #else
     QTest::newRow("absolute") << "<F>/koi8-r.htm" << false << true;
     QTest::newRow("relative") << "koi8-r.htm" << false << true;
