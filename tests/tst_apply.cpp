@@ -351,8 +351,7 @@ void TestApply::everyPathFormReachesThePage_data()
     QTest::newRow("\\\\?\\, long") << "\\\\?\\<D><F>\\koi8-r.htm" << true << true;
     QTest::newRow("\\\\.\\") << "\\\\.\\<D><F>\\koi8-r.htm" << false << true;
     QTest::newRow("\\\\?\\ through ..") << "\\\\?\\<D><F>\\..\\<N>\\koi8-r.htm" << false << true;
-    // Qt keeps the trailing space that the system drops, and finds no such file.
-    QTest::newRow("trailing space") << "koi8-r.htm " << false << false;
+    QTest::newRow("trailing space") << "koi8-r.htm " << false << true;
     QTest::newRow("a device") << "NUL" << false << false;
 #else
     QTest::newRow("absolute") << "<F>/koi8-r.htm" << false << true;
