@@ -121,6 +121,8 @@ private slots:
     void appliesInNamedEncoding();
     void refusesWidePages_data();
     void refusesWidePages();
+    void hugePageIsReadOnlySoFar_data();
+    void hugePageIsReadOnlySoFar();
     void headEncodingReadsBigPages_data();
     void headEncodingReadsBigPages();
     void headEncodingOfChosenPage();
@@ -834,6 +836,51 @@ void TestEncoding::refusesWidePages()
         QCOMPARE(told, failure.message());
     }
     QCOMPARE(bytesOf(path), page);
+}
+
+// A page that claims to be huge, a sparse file of a terabyte say, is read only as far as its
+// encoding can be told: fed 1 MiB at a time, the sniffer asks for no more than 256 pieces.
+void TestEncoding::hugePageIsReadOnlySoFar_data()
+{
+    QTest::addColumn<QByteArray>("first"); // the first piece's start
+    QTest::addColumn<QByteArray>("later"); // the start of the piece numbered laterAt
+    QTest::addColumn<int>("laterAt");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<QString>("name");
+
+    const QByteArray body = "<body>";
+    QTest::newRow("no body tag, ASCII all along")
+        << QByteArray() << QByteArray() << -1 << 256 << Ansi;
+    QTest::newRow("a body tag, then ASCII") << body << QByteArray() << -1 << 256 << Ansi;
+    QTest::newRow("a body tag, UTF-8 text after 200 MiB")
+        << body << utf8("Я") << 200 << 201 << Utf8;
+    QTest::newRow("a body tag, text past the first 256 MiB")
+        << body << utf8("Я") << 300 << 256 << Ansi;
+    QTest::newRow("no body tag, a declaration past the first 4 MiB")
+        << QByteArray() << QByteArray("<meta charset=utf-8>") << 5 << 256 << Ansi;
+}
+
+void TestEncoding::hugePageIsReadOnlySoFar()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, later);
+    QFETCH(int, laterAt);
+    QFETCH(int, asked);
+    QFETCH(QString, name);
+    const QByteArray piece(1 << 20, 'x');
+    EncodingSniffer sniffer;
+    int fed = 0;
+    while (!sniffer.decided() && fed < 1024) {
+        QByteArray bytes = piece;
+        if (fed == 0)
+            bytes.replace(0, first.size(), first);
+        if (fed == laterAt)
+            bytes.replace(0, later.size(), later);
+        sniffer.feed(bytes);
+        ++fed;
+    }
+    QCOMPARE(fed, asked);
+    QCOMPARE(sniffer.result().name(), name);
 }
 
 void TestEncoding::headEncodingReadsBigPages_data()

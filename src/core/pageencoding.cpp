@@ -63,6 +63,13 @@ qsizetype prescanEnd(qsizetype bodyAt)
 // little as it reads in a few milliseconds.
 constexpr qsizetype SampleSize = 64 << 10;
 
+// How far a page is read for what tells its encoding, so that one that claims to be huge (a
+// sparse file of a terabyte, say) is told in well under a second. A declaration is looked for
+// within the first megabytes, where even a long head of ours puts its Content-Type line; text
+// beyond ASCII within the first 256 MiB, far past where any page's own text begins.
+constexpr qsizetype HeadSearched = 4 << 20;
+constexpr qsizetype TextSearched = 256 << 20;
+
 // Whether the 64 bytes at p are ASCII.
 bool isAsciiBlock(const char* p)
 {
@@ -235,8 +242,10 @@ void EncodingSniffer::feed(QByteArrayView piece)
 
 bool EncodingSniffer::decided() const
 {
+    const bool textFound =
+        m_sample.size() == SampleSize || (m_sample.isEmpty() && m_fed >= TextSearched);
     return m_byteOrderMark || m_prescan.found() ||
-           (m_headEnded && (!m_prescan.result().label.isEmpty() || m_sample.size() == SampleSize));
+           (m_headEnded && (!m_prescan.result().label.isEmpty() || textFound));
 }
 
 PageEncoding EncodingSniffer::result() const
@@ -263,14 +272,17 @@ void EncodingSniffer::searchHead(QByteArrayView piece)
     }
     // A body tag that began in the last piece has had its first bytes read by the prescan,
     // which they cannot end a tag for.
-    const qsizetype end = m_bodyAt < 0 ? m_fed + piece.size() : prescanEnd(m_bodyAt);
+    const qsizetype end =
+        qMin(m_bodyAt < 0 ? m_fed + piece.size() : prescanEnd(m_bodyAt), HeadSearched);
     m_prescan.feed(piece.first(qBound(qsizetype(0), end - m_fed, piece.size())));
-    m_headEnded = m_bodyAt >= 0 && m_fed + piece.size() >= end;
+    m_headEnded = (m_bodyAt >= 0 || end == HeadSearched) && m_fed + piece.size() >= end;
 }
 
 void EncodingSniffer::takeSample(QByteArrayView piece)
 {
     if (m_sample.isEmpty()) {
+        if (m_fed >= TextSearched)
+            return;
         const qsizetype text = firstBeyondAscii(piece);
         if (text < 0)
             return;
