@@ -4,6 +4,7 @@
 #include "core/pageindex.h"
 #include "mock/beepcounter.h"
 #include "modal.h"
+#include "testfiles.h"
 #include "toldevents.h"
 #include "toolkit/application.h"
 #include "toolkit/pageview.h"
@@ -214,10 +215,7 @@ void TestAccess::initTestCase()
     setupApplication(*qApp, QStringLiteral("Velmarin 1.0"));
     guardAgainstUnexpectedDialogs();
     m_page = m_dir.filePath(QStringLiteral("my page.htm"));
-    QFile file(m_page);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("<html><body>text</body></html>");
-    file.close();
+    QVERIFY(writeBytes(m_page, "<html><body>text</body></html>"));
     QVERIFY(QFile::copy(m_page, m_dir.filePath(QStringLiteral("second.htm"))));
 }
 

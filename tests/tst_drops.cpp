@@ -1,6 +1,7 @@
 #include "Unit1.h"
 #include "core/filename.h"
 #include "modal.h"
+#include "testfiles.h"
 #include "toolkit/application.h"
 #include "wizarddriver.h"
 
@@ -56,10 +57,7 @@ void TestDrops::initTestCase()
     setupApplication(*qApp, QStringLiteral("Velmarin 1.0"));
     guardAgainstUnexpectedDialogs();
     m_page = m_dir.filePath(QStringLiteral("my page.htm"));
-    QFile file(m_page);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("<html><body>text</body></html>");
-    file.close();
+    QVERIFY(writeBytes(m_page, "<html><body>text</body></html>"));
     QVERIFY(QFile::copy(m_page, m_dir.filePath(QStringLiteral("second.htm"))));
 #ifdef Q_OS_UNIX
     // A name that is not UTF-8, beside the one Qt's own decoding reads it as.

@@ -1,6 +1,7 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "modal.h"
+#include "testfiles.h"
 #include "toolkit/application.h"
 #include "toolkit/palette.h"
 #include "toolkit/pictures.h"
@@ -10,7 +11,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -147,10 +147,7 @@ void TestPictures::initTestCase()
     setupApplication(*qApp, QStringLiteral("Velmarin 1.0"));
     guardAgainstUnexpectedDialogs();
     m_page = m_dir.filePath(QStringLiteral("my page.htm"));
-    QFile file(m_page);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("<html><body>text</body></html>");
-    file.close();
+    QVERIFY(writeBytes(m_page, "<html><body>text</body></html>"));
 }
 
 void TestPictures::init()

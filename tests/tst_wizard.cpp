@@ -1,6 +1,7 @@
 #include "Unit1.h"
 #include "mock/beepcounter.h"
 #include "modal.h"
+#include "testfiles.h"
 #include "toolkit/application.h"
 #include "wizarddriver.h"
 
@@ -69,10 +70,7 @@ void TestWizard::initTestCase()
 
 void TestWizard::init()
 {
-    QFile file(m_page);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("<html><body>text</body></html>");
-    file.close();
+    QVERIFY(writeBytes(m_page, "<html><body>text</body></html>"));
     m_form = std::make_unique<TForm1>();
     m_form->show();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
