@@ -1351,18 +1351,16 @@ void TestApply::leavingStopsALongScan_data()
     QTest::newRow("closing the window") << "close";
 }
 
-// A terabyte without a body tag, all of it a hole, is read for minutes: the window answers
-// meanwhile, and leaving it stops the reading, so that the program can end at once.
+// Leaving while the page is still read: the window goes back at once, and the reading stops, so
+// that the program can end.
 void TestApply::leavingStopsALongScan()
 {
     QFETCH(QString, how);
-    const QString page = m_dir->filePath(QStringLiteral("huge.htm"));
-    QVERIFY(writeBytes(page, ""));
-    if (!QFile::resize(page, qint64(1) << 40))
-        QSKIP("no sparse file of a terabyte here");
-    pick(page);
+    pick(copyFixture(QStringLiteral("utf8-cyrillic.htm")));
     QVERIFY(forwardTo(*m_form, 9));
+    HeldScan scan;
     control<QPushButton>(*m_form, ReadyButton)->click();
+    QVERIFY(scan.waitUntilStarted());
 
     if (how == u"back") {
         QCOMPARE(visiblePage(*m_form), 9);
@@ -1380,7 +1378,11 @@ void TestApply::leavingStopsALongScan()
         QCOMPARE(m_form->windowTitle(), QStringLiteral("Velmarin 1.0 - Step 8"));
         QCOMPARE(QApplication::focusWidget(), control(*m_form, "RadioButton5"));
     }
+    scan.release();
     QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
+    // What the left reading would have shown never comes.
+    if (how != u"close")
+        QVERIFY(!QTest::qWaitFor([&] { return visiblePage(*m_form) != 8; }, 200));
 }
 
 // A page that claims a terabyte, nearly all of it a hole: «Применить» says in words that it is

@@ -121,6 +121,7 @@ private slots:
     void appliesInNamedEncoding();
     void refusesWidePages_data();
     void refusesWidePages();
+    void readingStopsWhenLeft();
     void hugePageIsReadOnlySoFar_data();
     void hugePageIsReadOnlySoFar();
     void headEncodingReadsBigPages_data();
@@ -836,6 +837,20 @@ void TestEncoding::refusesWidePages()
         QCOMPARE(told, failure.message());
     }
     QCOMPARE(bytesOf(path), page);
+}
+
+// Left while it is read (the window gone back or closed), the page is read no further: what was
+// not yet read counts for nothing.
+void TestEncoding::readingStopsWhenLeft()
+{
+    const QString path = m_dir.filePath(QStringLiteral("long.htm"));
+    QVERIFY(writeBytes(path, QByteArray(3 << 20, 'x') + "<meta charset=utf-8><body>"));
+    int asked = 0;
+    const PageHead head = pageHead(path, false, [&asked] { return ++asked == 2; });
+    QCOMPARE(asked, 2);
+    QCOMPARE(head.encoding.name(), Ansi);
+    QVERIFY(head.old.parts.isEmpty());
+    QCOMPARE(pageHead(path, false, [] { return false; }).encoding.name(), Utf8);
 }
 
 // A page that claims to be huge, a sparse file of a terabyte say, is read only as far as its
