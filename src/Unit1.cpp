@@ -314,12 +314,9 @@ void TForm1::BitBtn13Click()
     const QString delay = ui->Edit1->text();
     if (!delay.isEmpty() && !strToInt(delay)) {
         // A blank after the number cannot be seen, nor heard.
-        qsizetype end = delay.size();
-        while (end > 0 && delay[end - 1] == u' ')
-            --end;
-        const bool blank = end < delay.size() && strToInt(QStringView(delay).left(end));
         showMessage(this, QStringLiteral("Время должно быть указано цифрой"),
-                    blank ? QStringLiteral("После числа стоит пробел") : QString());
+                    numberBeforeBlanks(delay) ? QStringLiteral("После числа стоит пробел")
+                                              : QString());
         ui->Edit1->setFocus();
         ui->Edit1->selectAll();
         return;

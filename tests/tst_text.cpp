@@ -11,6 +11,8 @@ class TestText : public QObject
 private slots:
     void delayNumbers_data();
     void delayNumbers();
+    void blanksAfterNumbers_data();
+    void blanksAfterNumbers();
     void descriptionLengths_data();
     void descriptionLengths();
     void lines_data();
@@ -68,6 +70,25 @@ void TestText::delayNumbers()
     QCOMPARE(strToInt(text, &converted), ok);
     if (ok)
         QCOMPARE(converted, value);
+}
+
+void TestText::blanksAfterNumbers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("onlyBlanks");
+    QTest::newRow("a blank after") << "30 " << true;
+    QTest::newRow("blanks after a hex number") << "$1E  " << true;
+    QTest::newRow("no blank") << "30" << false;
+    QTest::newRow("a letter after") << "30s" << false;
+    QTest::newRow("a letter before the blank") << "30s " << false;
+    QTest::newRow("blanks alone") << "  " << false;
+}
+
+void TestText::blanksAfterNumbers()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, onlyBlanks);
+    QCOMPARE(numberBeforeBlanks(text), onlyBlanks);
 }
 
 void TestText::descriptionLengths_data()

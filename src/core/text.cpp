@@ -121,4 +121,12 @@ bool strToInt(QStringView text, qint32* value)
     return true;
 }
 
+bool numberBeforeBlanks(QStringView text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == u' ')
+        --end;
+    return end < text.size() && strToInt(text.left(end)) && !strToInt(text);
+}
+
 } // namespace velmarin

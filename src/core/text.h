@@ -36,4 +36,7 @@ qsizetype descriptionLength(QStringView text);
 // blanks and an optional sign; false for anything else or a value outside 32 bits.
 bool strToInt(QStringView text, qint32* value = nullptr);
 
+// Whether strToInt() refuses the text only for the blanks after its number.
+bool numberBeforeBlanks(QStringView text);
+
 } // namespace velmarin
