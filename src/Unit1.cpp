@@ -333,16 +333,14 @@ void TForm1::BitBtn15Click()
 }
 
 // Ready: read the page's encoding and old head away from the window, as a page without a
-// declaration may be read to its end; page 10 shows while that goes on, and the buttons wait
+// declaration is read for megabytes; page 10 shows while that goes on, and the buttons wait
 // for the answer.
 void TForm1::BitBtn17Click()
 {
     if (m_scan.busy())
         return;
-    // Each scan has its own: one left behind keeps being told to stop.
-    m_scanStopped = std::make_shared<std::atomic<bool>>(false);
-    m_scan.start([path = FileName, isNew = IsNewFile == 1, stopped = m_scanStopped] {
-        return pageHead(path, isNew, [stopped] { return stopped->load(); });
+    m_scan.start([path = FileName, isNew = IsNewFile == 1](QPromise<PageHead>& promise) {
+        promise.addResult(pageHead(path, isNew, [&promise] { return promise.isCanceled(); }));
     });
 }
 
@@ -367,7 +365,7 @@ void TForm1::finishScan()
 // Ready: back to the last step, from page 10 too (by Escape), leaving a scan still running.
 void TForm1::BitBtn18Click()
 {
-    leaveScan();
+    m_scan.abandon();
     ui->Panel10->hide();
     switchPage(ui->Panel9, ui->Panel8, stepCaption(8), ui->RadioButton5);
 }
@@ -461,19 +459,10 @@ void TForm1::tellLeftCopies(const QString& page)
 }
 
 // Closing while a page is written: the write ends first, so nothing is left half-written.
-// The encoding scan writes nothing: its answer is no longer waited for.
+// The encoding scan writes nothing: it is told to stop, and its answer is no longer waited for.
 void TForm1::closeEvent(QCloseEvent* event)
 {
     m_apply.finish();
-    leaveScan();
-    QWidget::closeEvent(event);
-}
-
-// The scan is told to stop reading, so that the process may end at once, and its answer is no
-// longer waited for.
-void TForm1::leaveScan()
-{
-    if (m_scanStopped)
-        m_scanStopped->store(true);
     m_scan.abandon();
+    QWidget::closeEvent(event);
 }

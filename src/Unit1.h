@@ -9,9 +9,6 @@
 
 #include <QWidget>
 
-#include <atomic>
-#include <memory>
-
 class QFileDialog;
 class TAboutBox;
 
@@ -70,13 +67,11 @@ private:
     void BitBtn21Click(); // «Ещё»
 
     void tellLeftCopies(const QString& page = {});
-    void leaveScan();
     void switchPage(QWidget* from, QWidget* to, const QString& caption, QWidget* focus = nullptr);
 
     Ui::TForm1* ui;
     // The encoding scan of «Готово» and the page written by «Применить», away from the window.
     velmarin::BackgroundWork<velmarin::PageHead> m_scan;
-    std::shared_ptr<std::atomic<bool>> m_scanStopped;
     struct Written
     {
         velmarin::IndexedPage page;

@@ -12,9 +12,11 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPromise>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 
 #include <atomic>
 #include <memory>
@@ -89,6 +91,7 @@ private slots:
     void workFailureComesBackToTheWindow();
     void workWaitsForTheFirst();
     void abandonedWorkIsNotWaitedFor();
+    void abandonedWorkIsToldToStop();
     void nameFiltersShowEveryFile_data();
     void nameFiltersShowEveryFile();
     void editorTextIsExact();
@@ -244,6 +247,27 @@ void TestToolkit::abandonedWorkIsNotWaitedFor()
     *release = true;
     worker.work.start(heldWork(2, [] { return true; }));
     QTRY_COMPARE(worker.results, QList<int>{2});
+}
+
+// Work that asks its promise whether to go on hears it once abandoned, and can stop reading.
+void TestToolkit::abandonedWorkIsToldToStop()
+{
+    Worker worker;
+    auto stopped = std::make_shared<std::atomic<bool>>(false);
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    worker.work.start([stopped, started](QPromise<int>& promise) {
+        *started = true;
+        const QDeadlineTimer deadline(10000);
+        while (!promise.isCanceled() && !deadline.hasExpired())
+            QThread::msleep(1);
+        *stopped = promise.isCanceled();
+        promise.addResult(1);
+    });
+    QTRY_VERIFY(*started);
+    worker.work.abandon();
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
+    QVERIFY(*stopped);
+    QVERIFY(worker.results.isEmpty());
 }
 
 void TestToolkit::nameFiltersShowEveryFile_data()

@@ -53,8 +53,9 @@ public:
         QObject::connect(&m_watcher, &QFutureWatcherBase::finished, window, [this] { deliver(); });
     }
 
-    // Runs the work, a function that returns T, unless other work is still waited for. It may
-    // throw: take() throws that again.
+    // Runs the work, unless other work is still waited for: a function that returns T, or one
+    // that takes a QPromise<T>& and adds its result there, asking isCanceled() as it goes to stop
+    // once abandoned. It may throw: take() throws that again.
     template <class Work> void start(Work work)
     {
         if (busy())
@@ -80,12 +81,14 @@ public:
     // Waits for the work and runs `done` now, where its outcome is still waited for.
     void finish() { deliver(); }
 
-    // The outcome is no longer waited for: the work runs out on its own, and its result is let go.
+    // The outcome is no longer waited for: the work is told to stop (where it asks), runs out on
+    // its own, and its result is let go.
     void abandon()
     {
         if (!busy())
             return;
         stopWaiting();
+        m_watcher.future().cancel();
         m_watcher.setFuture(QFuture<T>());
     }
 
